@@ -1,0 +1,29 @@
+# The two set-up commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test bench deps build-release build-test clean
+
+deps:
+	@bash scripts/setup-debian.sh
+
+build-release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: build-release
+	./build/release/bin/vantelo
+
+build-test: deps
+	cmake --preset test
+	cmake --build --preset test -j $(JOBS)
+
+test: build-test
+	bash scripts/run-tests.sh
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	bash scripts/run-bench.sh
+
+clean:
+	rm -rf build

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "record/Reading.h"
+
+namespace vantelo {
+
+// The one compact line that is both a live datagram and a journal line (without its line feed).
+// Nothing when a double is infinite or not a number.
+std::optional<std::string> encodeReading(const Reading& reading);
+
+// Decodes one JSON object. Members are found by name in any order; a missing or mistyped
+// mandatory member, or a mistyped optional one, fails the whole object. Null optionals are absent.
+std::optional<Reading> decodeReading(std::string_view json, std::string* error = nullptr);
+
+}  // namespace vantelo
