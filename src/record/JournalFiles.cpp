@@ -79,7 +79,7 @@ std::optional<std::string> appendJournalLine(const fs::path& directory, Date dat
     bytes.reserve(line.size() + 1);
     bytes.append(line).push_back('\n');
 
-    struct stat before{};
+    struct stat before {};
     bool sized = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
     ssize_t written;
     do {

@@ -16,7 +16,8 @@ void execRecorderImage(std::span<const char* const> arguments) {
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(image.c_str()));
-    for (const char* argument : arguments.subspan(arguments.empty() ? 0 : 1)) argv.push_back(const_cast<char*>(argument));
+    for (const char* argument : arguments.subspan(arguments.empty() ? 0 : 1))
+        argv.push_back(const_cast<char*>(argument));
     argv.push_back(nullptr);
     ::execv(image.c_str(), argv.data());
 }

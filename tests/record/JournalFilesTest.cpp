@@ -1,5 +1,3 @@
-#include "record/JournalFiles.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "record/JournalFiles.h"
 #include "support/TempDir.h"
 
 namespace vantelo {
@@ -24,7 +23,7 @@ std::string slurp(const fs::path& p) {
 }
 
 mode_t modeOf(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
@@ -37,10 +36,10 @@ TEST(JournalFiles, HourIndexDropsTheFractionAndTheRemainder) {
         std::int64_t hour;
     };
     for (const auto& c : {
-             Case{1735691400.0, 482136},     // 2025-01-01 00:30:00 UTC
-             Case{1735689600.0, 482136},     // the hour's first second
-             Case{1735689599.999, 482135},   // the last instant of the hour before
-             Case{1735693199.9, 482136},     // 00:59:59.9
+             Case{1735691400.0, 482136},    // 2025-01-01 00:30:00 UTC
+             Case{1735689600.0, 482136},    // the hour's first second
+             Case{1735689599.999, 482135},  // the last instant of the hour before
+             Case{1735693199.9, 482136},    // 00:59:59.9
              Case{0.5, 0},
          }) {
         EXPECT_EQ(hourIndex(utc(c.unixSeconds)), c.hour) << std::fixed << c.unixSeconds;
@@ -93,8 +92,8 @@ TEST(JournalFiles, PruneDeletesOnlyJournalFilesBeforeTheCutoff) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"10.jsonl.bak", "10.txt", "100.jsonl", "5.jsonl", "76.jsonl",
-                                              "abc.jsonl", "notes.txt"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"10.jsonl.bak", "10.txt", "100.jsonl", "5.jsonl", "76.jsonl", "abc.jsonl",
+                                              "notes.txt"}));
 
     pruneJournal(dir / "missing", 1000);  // a listing failure is ignored
 }
@@ -149,7 +148,8 @@ TEST(JournalFiles, AFileThatCannotGrowKeepsWholeLines) {
     const auto before = fs::file_size(file);
 
     // The size limit turns the append into a short write, as a full disk would.
-    struct sigaction ignore{}, previousAction{};
+    struct sigaction ignore {
+    }, previousAction{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore, &previousAction);
     rlimit previousLimit{};

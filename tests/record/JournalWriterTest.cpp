@@ -1,11 +1,10 @@
-#include "record/JournalWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "record/JournalFiles.h"
+#include "record/JournalWriter.h"
 #include "support/TempDir.h"
 
 namespace vantelo {

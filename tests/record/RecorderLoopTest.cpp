@@ -1,5 +1,3 @@
-#include "record/RecorderLoop.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 #include "record/JournalStatus.h"
 #include "record/JournalWriter.h"
 #include "record/ReadingJson.h"
+#include "record/RecorderLoop.h"
 #include "support/TempDir.h"
 
 namespace vantelo {
@@ -75,8 +74,8 @@ struct FakeMachine {
 // Sampler does. Each Reading's cpu is the number of the call that made it.
 struct FakeSampler {
     FakeMachine& machine;
-    double cost = 0.125;           // uptime one sample takes
-    std::set<int> unencodable;     // calls whose Reading holds a NaN
+    double cost = 0.125;        // uptime one sample takes
+    std::set<int> unencodable;  // calls whose Reading holds a NaN
     std::vector<double> callUptimes;
     std::optional<double> previous;
 
@@ -101,7 +100,8 @@ struct LoopRun {
     JournalStatus status;
 
     void go(JournalWriter& journal) {
-        runRecorderLoop(FakeMachine::parent, [this] { return sampler.sample(); }, machine.platform(), journal, status);
+        runRecorderLoop(
+            FakeMachine::parent, [this] { return sampler.sample(); }, machine.platform(), journal, status);
         journal.drain();
     }
 
