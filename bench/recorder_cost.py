@@ -3,9 +3,10 @@
 
 Starts about 700 idle processes, runs the recorder (build/bench/bin/vantelo --sampler <our pid>)
 with a datagram socket as its standard output for at least 60 ticks, and reports its CPU time per
-tick from /proc/<pid>/stat and its memory from /proc/<pid>/smaps_rollup. When the Sampler's own
-benchmark (build/bench/bin/bench_sampler) is there, it runs it in the same session so the two
-costs can be compared. Everything it starts is ended and reaped before it exits.
+tick from /proc/<pid>/stat and its memory from /proc/<pid>/smaps_rollup. Beside it, over the same
+ticks, runs the Sampler alone on the same cadence (build/bench/bin/sampler_cadence), the baseline
+the loop's own cost shows against; then the back-to-back figures of bench_recorder_tick. Everything
+it starts is ended and reaped before it exits.
 
 Usage: flock /tmp/vantelo-build.lock python3 bench/recorder_cost.py [--ticks 60] [--extra 700]
 """
@@ -62,7 +63,7 @@ def memory(pid):
 
 
 def sampler_benchmark():
-    exe = os.path.join(ROOT, "build/bench/bin/bench_sampler")
+    exe = os.path.join(ROOT, "build/bench/bin/bench_recorder_tick")
     if not os.access(exe, os.X_OK):
         return None
     out = subprocess.run([exe, "--benchmark_format=json", "--benchmark_min_time=3"], capture_output=True,
@@ -79,6 +80,7 @@ def main():
 
     extras = []
     recorder = None
+    baseline = None
     data = tempfile.TemporaryDirectory(prefix="vantelo-bench-")
     ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
     try:
@@ -91,9 +93,12 @@ def main():
                                     stdin=subprocess.DEVNULL, env=env)
         theirs.close()
         ours.settimeout(30)
+        baseline = subprocess.Popen([os.path.join(ROOT, "build/bench/bin/sampler_cadence"), str(os.getpid())],
+                                    stdin=subprocess.DEVNULL)
 
         ours.recv(1 << 20)  # the first Reading: start-up is behind us
         start_stat, start_run, start_wall = proc_stat(recorder.pid), thread_runtime(recorder.pid), time.monotonic()
+        base_start, base_run_start = proc_stat(baseline.pid), thread_runtime(baseline.pid)
         sizes = []
         delays = []
         for _ in range(args.ticks):
@@ -101,16 +106,20 @@ def main():
             sizes.append(len(datagram))
             delays.append(json.loads(datagram).get("recorderDelay", 0.0))
         end_stat, end_run, end_wall = proc_stat(recorder.pid), thread_runtime(recorder.pid), time.monotonic()
+        base_end, base_run_end = proc_stat(baseline.pid), thread_runtime(baseline.pid)
         mem = memory(recorder.pid)
-        recorder.send_signal(signal.SIGKILL)
-        recorder.wait()
-        recorder = None
+        base_mem = memory(baseline.pid)
+        for p in (recorder, baseline):
+            p.send_signal(signal.SIGKILL)
+            p.wait()
+        recorder = baseline = None
         # Same crowd, recorder gone: what the Sampler alone costs per sample.
         benchmarks = sampler_benchmark()
     finally:
-        if recorder:
-            recorder.send_signal(signal.SIGKILL)
-            recorder.wait()
+        for p in (recorder, baseline):
+            if p:
+                p.send_signal(signal.SIGKILL)
+                p.wait()
         for p in extras:
             p.kill()
         for p in extras:
@@ -128,12 +137,16 @@ def main():
           f"(user {(end_stat[0] - start_stat[0]) / ticks * 1000:.2f}, system {(end_stat[1] - start_stat[1]) / ticks * 1000:.2f})")
     print(f"recorder CPU per tick (schedstat, live threads): {(end_run - start_run) / ticks / 1e6:.2f} ms")
     print(f"reaped children CPU per tick: {children / ticks * 1000:.2f} ms")
+    base = (base_end[0] + base_end[1]) - (base_start[0] + base_start[1])
+    print(f"Sampler alone on the same cadence, same window (stat utime+stime): {base / ticks * 1000:.2f} ms per tick "
+          f"(schedstat {(base_run_end - base_run_start) / ticks / 1e6:.2f} ms); "
+          f"Rss {base_mem.get('Rss', 0) / 1024:.1f} MB, Pss {base_mem.get('Pss', 0) / 1024:.1f} MB")
     print(f"memory: Rss {mem.get('Rss', 0) / 1024:.1f} MB, Pss {mem.get('Pss', 0) / 1024:.1f} MB "
           f"(anon {mem.get('Pss_Anon', 0) / 1024:.1f}, file {mem.get('Pss_File', 0) / 1024:.1f}), "
           f"peak Rss {mem.get('VmHWM', 0) / 1024:.1f} MB, threads {mem.get('Threads', 0)}")
 
     if benchmarks is None:
-        print("bench_sampler not built: no Sampler-alone figure to compare")
+        print("bench_recorder_tick not built: no Sampler-alone figure to compare")
         return 0
     for b in benchmarks:
         unit = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
