@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "model/History.h"
 #include "record/ReadingJson.h"
@@ -18,6 +22,39 @@ std::int64_t journalHour(Date date) {
     auto seconds = static_cast<std::int64_t>(std::trunc(date.unixSeconds()));
     return seconds / 3600;
 }
+
+namespace {
+
+// The recorder writes "date" first. Reading just that number lets lines older than the cutoff be
+// skipped without decoding them; any other shape is left to the full decoder.
+std::optional<double> leadingDate(std::string_view line) {
+    constexpr std::string_view prefix = "{\"date\":";
+    if (!line.starts_with(prefix)) return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(line.data() + prefix.size(), line.data() + line.size(), value);
+    if (error != std::errc{} || end == line.data() + line.size() || *end != ',') return std::nullopt;
+    return value;
+}
+
+std::vector<std::optional<Reading>> decodeAll(const std::vector<std::string_view>& lines) {
+    std::vector<std::optional<Reading>> decoded(lines.size());
+    auto decodeRange = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) decoded[i] = decodeReading(lines[i]);
+    };
+    // Decoding dominates a restore at start-up; a second thread halves the wait on two cores.
+    constexpr std::size_t parallelFrom = 64;
+    if (lines.size() < parallelFrom || std::thread::hardware_concurrency() < 2) {
+        decodeRange(0, lines.size());
+        return decoded;
+    }
+    const std::size_t half = lines.size() / 2;
+    std::thread helper(decodeRange, half, lines.size());
+    decodeRange(0, half);
+    helper.join();
+    return decoded;
+}
+
+}  // namespace
 
 std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_t maxLines) {
     // Walk back from the end to find where the last maxLines lines start; only those are decoded.
@@ -30,10 +67,14 @@ std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_
         if (newline == std::string_view::npos) break;
         end = newline;
     }
+    std::reverse(lines.begin(), lines.end());
+    std::erase_if(lines, [&](std::string_view line) {
+        auto date = leadingDate(line);
+        return date && Date{*date} < cutoff;
+    });
     std::vector<Reading> readings;
     readings.reserve(lines.size());
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        auto reading = decodeReading(*it);
+    for (auto& reading : decodeAll(lines)) {
         if (reading && !(reading->date < cutoff)) readings.push_back(std::move(*reading));
     }
     return readings;
