@@ -42,7 +42,8 @@ std::vector<StatusPicture> statusPictures(const std::vector<Reading>& history) {
     const auto rx = recent(history, 20, [](const Reading& r) { return r.rx; });
     const auto tx = recent(history, 20, [](const Reading& r) { return r.tx; });
     auto gpu = recent(history, 30, [](const Reading& r) { return r.gpu; });
-    if (gpu.size() > 12) gpu[gpu.size() - 12] = std::nullopt;  // a missed sample breaks the line
+    // Missed samples break the line.
+    for (std::size_t i = 10; i < 14 && i < gpu.size(); ++i) gpu[gpu.size() - 1 - i] = std::nullopt;
 
     std::vector<StatusPicture> out;
     for (bool stale : {false, true}) {
