@@ -1,10 +1,10 @@
 // The gallery executable, run as a user would, so its pictures never rot.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <QImage>
 #include <QImageReader>
-#include <fcntl.h>
 
 #include "ImageProbe.h"
 #include "support/ChildProcess.h"
@@ -30,14 +30,23 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
     test::TempDir tmp;
     ASSERT_EQ(runGallery({"--scale", "1", (tmp / "out/nested").string()}, tmp / "stderr"), 0);
     const char* expected[] = {
-        "cpu-cores-live",    "cpu-cores-stale",     "cpu-clusters-live",  "cpu-clusters-stale",
-        "cpu-history-live",  "cpu-history-stale",   "cpu-history-starting", "cpu-waiting",
-        "network-wifi-live", "network-wifi-stale",  "network-ethernet",   "network-other-link",
-        "network-no-symbol", "network-waiting",     "tray-cpu-cores",     "tray-cpu-clusters",
-        "tray-cpu-history",  "tray-network",        "tray-network-link",  "tray-memory",
-        "tray-disk-space",   "tray-overview",       "tray-gauge",         "theme-graphite-light",
-        "theme-graphite-dark", "theme-phosphor-light", "theme-phosphor-dark", "theme-cobalt-light",
-        "theme-cobalt-dark", "theme-ember-light",   "theme-ember-dark",   "gallery",
+        "cpu-cores-live",       "cpu-cores-stale",
+        "cpu-clusters-live",    "cpu-clusters-stale",
+        "cpu-history-live",     "cpu-history-stale",
+        "cpu-history-starting", "cpu-waiting",
+        "network-wifi-live",    "network-wifi-stale",
+        "network-ethernet",     "network-other-link",
+        "network-no-symbol",    "network-waiting",
+        "tray-cpu-cores",       "tray-cpu-clusters",
+        "tray-cpu-history",     "tray-network",
+        "tray-network-link",    "tray-memory",
+        "tray-disk-space",      "tray-overview",
+        "tray-gauge",           "theme-graphite-light",
+        "theme-graphite-dark",  "theme-phosphor-light",
+        "theme-phosphor-dark",  "theme-cobalt-light",
+        "theme-cobalt-dark",    "theme-ember-light",
+        "theme-ember-dark",     "theme-tiles-light",
+        "theme-tiles-dark",     "gallery",
     };
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(tmp / "out/nested")) files += entry.is_regular_file();

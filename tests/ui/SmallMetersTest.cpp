@@ -9,6 +9,7 @@
 #include "ui/theme/EmberMeter.h"
 #include "ui/theme/LoadScale.h"
 #include "ui/theme/TableHeading.h"
+#include "ui/theme/ThemeTile.h"
 
 namespace vantelo {
 namespace {
@@ -153,6 +154,52 @@ TEST(EmberMeter, DrawsOnItsCardWithTheNeedleUp) {
     // The needle runs straight up the middle.
     const QColor needle = image.pixelColor(43, 30);
     EXPECT_GT(needle.red(), needle.green() + 60);
+}
+
+TEST(ThemeTile, BorderInsideTheEdgeAndAccessibility) {
+    struct Case {
+        bool selected;
+        int inkedRows;  // rows of border colour along the top edge
+        QColor colour;
+        const char* value;
+    };
+    const InstrumentTheme t("Cobalt", true);
+    const Case cases[] = {{true, 2, t.ink, "Selected"}, {false, 1, t.rule, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        const ThemeTile tile{t, c.selected};
+        EXPECT_EQ(tile.accessibleName(), "Cobalt");
+        EXPECT_EQ(tile.accessibleValue(), c.value);
+        const QSizeF size = ThemeTile::sizeFor(QSizeF(120, 20));
+        ASSERT_EQ(size, QSizeF(120, 60));
+        QImage image(120, 60, QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        {
+            QPainter painter(&image);
+            tile.drawFrame(painter, size);
+        }
+        for (int y = 0; y < c.inkedRows; ++y) EXPECT_EQ(image.pixelColor(60, y).rgb(), c.colour.rgb()) << y;
+        EXPECT_EQ(image.pixelColor(60, c.inkedRows).rgb(), t.paper.rgb());
+        EXPECT_EQ(image.pixelColor(60, 59 - c.inkedRows).rgb(), t.paper.rgb());
+        EXPECT_EQ(image.pixelColor(119, 30).rgb(), c.colour.rgb());
+        EXPECT_NE(image.pixelColor(0, 0).rgb(), t.paper.rgb());  // rounded corner
+    }
+}
+
+TEST(ThemeTile, WaitingTextStaysInsideThePadding) {
+    const InstrumentTheme t("Ember", false);
+    const ThemeTile tile{t, false};
+    EXPECT_EQ(tile.contentRect(QSizeF(100, 60)), QRectF(5, 5, 90, 50));
+    QImage image(100, 60, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        tile.drawWaiting(painter, QSizeF(100, 60));
+    }
+    const auto ink = test::inkBounds(image, image.rect());
+    ASSERT_TRUE(ink);
+    EXPECT_TRUE(QRect(5, 5, 90, 50).contains(*ink)) << ink->x() << "," << ink->y() << " " << ink->width();
+    EXPECT_GT(ink->height(), 20);  // two lines: the name over the caption
 }
 
 }  // namespace

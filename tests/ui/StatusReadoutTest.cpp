@@ -59,7 +59,7 @@ TEST(CpuGraph, BarHeightsAreWholePointsAtLeastOne) {
         double value;
         double height;
     };
-    const Case cases[] = {{100, 12}, {150, 12}, {50, 6}, {12.5, 2}, {4.2, 1}, {0.2, 1},
+    const Case cases[] = {{100, 12}, {150, 12}, {50, 6},  {12.5, 2},      {4.2, 1},   {0.2, 1},
                           {0, 1},    {-3, 1},   {NAN, 1}, {INFINITY, 12}, {95.83, 11}};
     for (const Case& c : cases) {
         const auto bars = graph.bars({c.value}, 0, 16, 12);
@@ -79,8 +79,12 @@ TEST(CpuGraph, StylesSetWidthSlotsAndBarWidth) {
         double barWidth;
     };
     const Case cases[] = {
-        {"History", 5, 8, 28, 20, 1.4 * 0.68}, {"Clusters", 3, 8, 18, 3, 6 * 0.68}, {"Cores", 8, 8, 24, 8, 2},
-        {"Cores", 0, 8, 24, 1, 23},            {"Anything", 2, 8, 18, 2, 9 * 0.68}, {"Clusters", 100, 8, 18, 100, 0.3},
+        {"History", 5, 8, 28, 20, 1.4 * 0.68},
+        {"Clusters", 3, 8, 18, 3, 6 * 0.68},
+        {"Cores", 8, 8, 24, 8, 2},
+        {"Cores", 0, 8, 24, 1, 23},
+        {"Anything", 2, 8, 18, 2, 9 * 0.68},
+        {"Clusters", 100, 8, 18, 100, 0.3},
         {"Cores", 64, 64, 192, 64, 2},
     };
     for (const Case& c : cases) {
@@ -103,7 +107,7 @@ TEST(CpuGraph, ShortHistoryFillsFromTheRightAndLongHistoryKeepsTheNewest) {
     const auto bars = g.bars(long_, 0, 16, 12);
     ASSERT_EQ(bars.size(), 20u);
     EXPECT_NEAR(bars.back().right(), 1.4 * 19 + 1.4 * 0.68, 1e-12);
-    EXPECT_EQ(bars.back().height(), 3);  // round(24 × 0.12)
+    EXPECT_EQ(bars.back().height(), 3);   // round(24 × 0.12)
     EXPECT_EQ(bars.front().height(), 1);  // 5 % is the oldest shown
 }
 
@@ -122,7 +126,7 @@ TEST(StatusReadoutCpu, WellAndBarsToThePoint) {
     ASSERT_EQ(image.format(), QImage::Format_Alpha8);
     ASSERT_EQ(image.height(), 20);
     for (int y = 4; y < 16; ++y) {
-        EXPECT_EQ(alphaAt(image, 0, y), 255) << y;   // 150 % → a full 12-point bar
+        EXPECT_EQ(alphaAt(image, 0, y), 255) << y;             // 150 % → a full 12-point bar
         EXPECT_NEAR(alphaAt(image, 2, y), wellAlpha, 1) << y;  // the gap between core bars
         EXPECT_NEAR(alphaAt(image, 8, y), wellAlpha, 1) << y;  // the well's last column
     }

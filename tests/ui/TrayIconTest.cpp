@@ -98,7 +98,7 @@ TEST(TrayIcon, GaugeSparklineSpansItsOwnRangeAndBreaksAtGaps) {
     EXPECT_EQ(at(2.5, 17), 255);
     EXPECT_EQ(at(6.75, 5), 255);
     EXPECT_EQ(at(11, 11), 255);
-    EXPECT_EQ(at(19.5, 5), 255);  // a lone value after a gap still shows
+    EXPECT_EQ(at(19.5, 5), 255);              // a lone value after a gap still shows
     EXPECT_NEAR(at(15.25, 8), wellAlpha, 1);  // no line across the gap
     EXPECT_EQ(at(0.5, 10), 0);
 

@@ -11,7 +11,8 @@ QImage contactSheet(const std::vector<Reading>& history, qreal scale) {
     for (const StatusPicture& p : statusPictures(history)) panels.push_back(onPanels(p.image, scale));
     std::vector<QImage> cards;
     for (bool dark : {false, true})
-        for (const std::string& name : InstrumentTheme::paletteNames()) cards.push_back(themeCard({name, dark}, history, scale));
+        for (const std::string& name : InstrumentTheme::paletteNames())
+            cards.push_back(themeCard({name, dark}, history, scale));
 
     const QSizeF card = cards.front().deviceIndependentSize();
     const double width = 4 * card.width() + 5 * gap;
@@ -30,7 +31,9 @@ QImage contactSheet(const std::vector<Reading>& history, qreal scale) {
         rowHeight = std::max(rowHeight, s.height());
     }
     const double cardsTop = y + rowHeight + gap;
-    const double height = cardsTop + 2 * card.height() + 2 * gap;
+    const QImage tiles[] = {themeTiles(false, "Phosphor", scale), themeTiles(true, "Phosphor", scale)};
+    const double tilesTop = cardsTop + 2 * (card.height() + gap);
+    const double height = tilesTop + tiles[0].deviceIndependentSize().height() + gap;
 
     QImage sheet(int(std::ceil(width * scale)), int(std::ceil(height * scale)), QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(scale);
@@ -42,6 +45,8 @@ QImage contactSheet(const std::vector<Reading>& history, qreal scale) {
         const double cy = cardsTop + double(i / 4) * (card.height() + gap);
         painter.drawImage(QPointF(cx, cy), cards[i]);
     }
+    painter.drawImage(QPointF(gap, tilesTop), tiles[0]);
+    painter.drawImage(QPointF(2 * gap + tiles[0].deviceIndependentSize().width(), tilesTop), tiles[1]);
     return sheet;
 }
 

@@ -26,6 +26,9 @@ QImage onPanels(const TemplateImage& image, qreal scale);
 // for Ember, the dial.
 QImage themeCard(const InstrumentTheme& theme, const std::vector<Reading>& history, qreal scale);
 
+// The settings' theme grid before the first Reading, one tile per palette, the named one selected.
+QImage themeTiles(bool dark, const std::string& selected, qreal scale);
+
 // Everything above on one sheet, for the README.
 QImage contactSheet(const std::vector<Reading>& history, qreal scale);
 

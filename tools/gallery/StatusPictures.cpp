@@ -36,7 +36,8 @@ std::vector<StatusPicture> statusPictures(const std::vector<Reading>& history) {
     std::vector<double> lastTwenty;
     for (const auto& v : recent(history, 20, [](const Reading& r) { return std::optional(r.cpu); }))
         lastTwenty.push_back(*v);
-    const std::vector<double> firstFive(lastTwenty.begin(), lastTwenty.begin() + std::min<std::size_t>(5, lastTwenty.size()));
+    const std::vector<double> firstFive(lastTwenty.begin(),
+                                        lastTwenty.begin() + std::min<std::size_t>(5, lastTwenty.size()));
     const int cores = int(latest.cores.size());
     const std::string down = StatusReadout::rate(latest.rx), up = StatusReadout::rate(latest.tx);
     const auto rx = recent(history, 20, [](const Reading& r) { return r.rx; });

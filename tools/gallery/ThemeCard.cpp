@@ -7,6 +7,7 @@
 #include "ui/theme/EmberMeter.h"
 #include "ui/theme/LoadScale.h"
 #include "ui/theme/TableHeading.h"
+#include "ui/theme/ThemeTile.h"
 
 namespace vantelo::gallery {
 namespace {
@@ -119,6 +120,28 @@ QImage themeCard(const InstrumentTheme& theme, const std::vector<Reading>& histo
         painter.drawText(QPointF(columns[1], baseline), percentText(p.cpu));
         painter.setPen(theme.muted);
         painter.drawText(QPointF(columns[2], baseline), QString::number(p.resident / 1e9, 'f', 2) + " GB");
+    }
+    return out;
+}
+
+QImage themeTiles(bool dark, const std::string& selected, qreal scale) {
+    // Two flexible columns, 8 points apart, as in the settings window.
+    const double gap = 8, tileWidth = 160;
+    const QSizeF tile = ThemeTile::sizeFor(QSizeF(tileWidth, 0));
+    const QSizeF total(2 * tileWidth + 3 * gap, 2 * tile.height() + 3 * gap);
+    QImage out(int(std::ceil(total.width() * scale)), int(std::ceil(total.height() * scale)),
+               QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(scale);
+    out.fill(InstrumentTheme(selected, dark).paper);
+    QPainter painter(&out);
+    const auto& names = InstrumentTheme::paletteNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const ThemeTile t{InstrumentTheme(names[i], dark), names[i] == selected};
+        painter.save();
+        painter.translate(gap + double(i % 2) * (tileWidth + gap), gap + double(i / 2) * (tile.height() + gap));
+        t.drawFrame(painter, tile);
+        t.drawWaiting(painter, tile);
+        painter.restore();
     }
     return out;
 }

@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
         for (const std::string& name : InstrumentTheme::paletteNames())
             ok &= save(gallery::themeCard({name, dark}, history, scale),
                        folder / ("theme-" + lowerDashed(name) + (dark ? "-dark" : "-light") + ".png"));
+    for (bool dark : {false, true})
+        ok &= save(gallery::themeTiles(dark, "Phosphor", scale),
+                   folder / (std::string("theme-tiles-") + (dark ? "dark" : "light") + ".png"));
     ok &= save(gallery::contactSheet(history, scale), folder / "gallery.png");
     return ok ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QString>
 #include <array>
-#include <cmath>
 #include <charconv>
+#include <cmath>
 
 #include "ui/status/CpuGraph.h"
 #include "ui/status/SystemSymbol.h"
@@ -92,8 +92,7 @@ const QFont& rateFont() {
     return *font;
 }
 
-TemplateImage cpu(const std::string& text, const std::vector<double>& points, const std::string& style,
-                  int coreCount) {
+TemplateImage cpu(const std::string& text, const std::vector<double>& points, const std::string& style, int coreCount) {
     const double t = columns().cpuText;
     const CpuGraph graph = CpuGraph::forStyle(style, points.size(), coreCount);
     const double g = graph.width;

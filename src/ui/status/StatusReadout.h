@@ -23,8 +23,7 @@ const QFont& rateFont();  // monospaced digits, 9 points, semibold
 
 // text: what to print ("37%", "· 37%" when stale, "…"); points: loads in percent; style:
 // "Cores", "Clusters" or "History"; coreCount: logical processors.
-TemplateImage cpu(const std::string& text, const std::vector<double>& points, const std::string& style,
-                  int coreCount);
+TemplateImage cpu(const std::string& text, const std::vector<double>& points, const std::string& style, int coreCount);
 
 // down and up: texts made by rate(); symbol: the Reading's network symbol name, drawn left of
 // the arrows when we have a picture for it.

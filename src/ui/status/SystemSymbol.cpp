@@ -110,8 +110,7 @@ void SystemSymbol::drawOwn(QPainter& painter) const {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(strokePen(painter, 1.4));
         const QPointF c(6, 10.3);
-        for (double r : {2.8, 5.4, 8.0})
-            painter.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 50 * 16, 80 * 16);
+        for (double r : {2.8, 5.4, 8.0}) painter.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 50 * 16, 80 * 16);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
         painter.drawEllipse(c, 1.1, 1.1);

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 #include <QPolygonF>
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "ui/status/CpuGraph.h"
@@ -71,9 +71,8 @@ TemplateImage network(const std::vector<std::optional<double>>& recentDown,
     std::optional<SystemSymbol> picture;
     if (!down && !up && symbol) picture = SystemSymbol::named(*symbol);
     if (picture) {
-        return square(side, [picture = *picture](QPainter& painter) {
-            drawSymbol(painter, picture, QRectF(2, 2, 18, 18));
-        });
+        return square(side,
+                      [picture = *picture](QPainter& painter) { drawSymbol(painter, picture, QRectF(2, 2, 18, 18)); });
     }
     const std::array<double, 2> shares{down ? shareOfPeak(*down, recentDown) : 0.0,
                                        up ? shareOfPeak(*up, recentUp) : 0.0};

@@ -16,8 +16,7 @@ namespace TrayIcon {
 inline constexpr double designSide = 22;
 
 // The well and bars of the CPU item's style, without the percentage.
-TemplateImage cpu(const std::vector<double>& points, const std::string& style, int coreCount,
-                  double side = designSide);
+TemplateImage cpu(const std::vector<double>& points, const std::string& style, int coreCount, double side = designSide);
 
 // Two bars, download above and upload below, each filled to its latest value against the peak
 // of its own recent values. Without a latest rate in either row it shows the link symbol instead.

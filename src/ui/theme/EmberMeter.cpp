@@ -36,8 +36,8 @@ std::vector<EmberMeter::Stroke> EmberMeter::ticks(QSizeF canvas) {
         const double u = 5.0 * k;
         const bool major = k % 5 == 0;
         const double a = angle(u);
-        out.push_back({QLineF(onArc(c, r - (major ? 5 : 2), a), onArc(c, r, a)), major ? 1.3 : 0.8,
-                       u <= 80 ? brown() : red()});
+        out.push_back(
+            {QLineF(onArc(c, r - (major ? 5 : 2), a), onArc(c, r, a)), major ? 1.3 : 0.8, u <= 80 ? brown() : red()});
     }
     return out;
 }

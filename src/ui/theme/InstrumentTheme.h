@@ -18,8 +18,8 @@ enum class FontDesign { Default, Serif, Monospaced };
 // checked without rendering.
 struct GridPlan {
     std::vector<QLineF> lines;
-    QColor colour;           // the rule colour with the grid's opacity applied
-    double width = 0;        // points
+    QColor colour;               // the rule colour with the grid's opacity applied
+    double width = 0;            // points
     std::vector<double> dashes;  // on/off lengths in points; empty for solid lines
     double miterLimit = 10;
 
