@@ -12,7 +12,7 @@ namespace vantelo {
 // The two full-width tray images that are more than a symbol and a text: the CPU item (load
 // graph and percentage) and the network item (download and upload rows). Both are template
 // images 20 points high whose width depends only on fixed sample texts, never on the values,
-// so an item keeps its width while the numbers change.
+// so an item keeps its width while the numbers change. Made and rendered on the main thread.
 namespace StatusReadout {
 
 inline constexpr double height = 20;

@@ -48,8 +48,9 @@ bool isOneColour(const QImage& picture) {
 }
 
 QIcon usableThemeIcon(std::string_view themeName) {
-    // Looked up once per name: the theme does not change under a running tray item.
-    static std::map<std::string, QIcon, std::less<>> cache;
+    // Looked up once per name: the theme does not change under a running tray item. Main thread
+    // only, like every tray drawing; never destroyed, as icons must not outlive the application.
+    static auto& cache = *new std::map<std::string, QIcon, std::less<>>;
     if (auto it = cache.find(themeName); it != cache.end()) return it->second;
     QIcon icon = QIcon::fromTheme(QString::fromUtf8(themeName.data(), qsizetype(themeName.size())));
     if (!icon.isNull() && !isOneColour(icon.pixmap(QSize(32, 32)).toImage())) icon = QIcon();
