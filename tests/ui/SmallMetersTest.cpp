@@ -30,6 +30,27 @@ TEST(LoadScale, PhosphorIsASegmentedBar) {
     for (int i = 1; i < 20; ++i) EXPECT_EQ(fills[1 + i], (FilledRect{QRectF(5 * i, 1.5, 1, 6), t.paper})) << i;
 }
 
+TEST(LoadScale, DrawsInPointsAtAnyPixelRatio) {
+    const InstrumentTheme t("Phosphor", false);
+    for (int ratio : {1, 2, 3}) {
+        SCOPED_TRACE(ratio);
+        QImage image(100 * ratio, 9 * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        {
+            QPainter painter(&image);
+            LoadScale{50, t}.draw(painter, scaleSize);
+        }
+        // Point 5 is the first one-point cut, point 3 is filled, point 72 is empty track.
+        const int middle = 4 * ratio;
+        EXPECT_EQ(image.pixelColor(3 * ratio, middle).rgb(), t.trace.rgb());
+        for (int px = 5 * ratio; px < 6 * ratio; ++px) EXPECT_EQ(image.pixelColor(px, middle).rgb(), t.paper.rgb());
+        EXPECT_EQ(image.pixelColor(6 * ratio, middle).rgb(), t.trace.rgb());
+        EXPECT_EQ(image.pixelColor(72 * ratio, middle).rgb(), t.rule.rgb());
+        EXPECT_EQ(image.pixelColor(72 * ratio, 0).rgb(), QColor(Qt::magenta).rgb());  // above the track
+    }
+}
+
 TEST(LoadScale, GraphiteGpuScaleUsesSecondaryAndFourSegments) {
     const InstrumentTheme t("Graphite", false);
     const auto fills = LoadScale{25, t, true}.fills(QSizeF(90, 9));

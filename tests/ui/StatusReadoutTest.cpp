@@ -41,6 +41,11 @@ TEST(StatusReadoutRate, Table) {
         {2e18, "2000000 TB/s"},  // never a sixth unit
     };
     for (const Case& c : cases) EXPECT_EQ(StatusReadout::rate(c.value), c.text) << (c.value ? *c.value : -999);
+
+    // The largest finite rate is still a number, not the absent dash.
+    const std::string huge = StatusReadout::rate(std::numeric_limits<double>::max());
+    EXPECT_EQ(huge.substr(0, 5), "17976");
+    EXPECT_EQ(huge.substr(huge.size() - 5), " TB/s");
 }
 
 TEST(StatusReadoutFonts, MadeOnceWithTabularDigits) {

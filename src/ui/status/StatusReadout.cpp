@@ -14,7 +14,7 @@
 namespace vantelo::StatusReadout {
 namespace {
 
-// The spec'd coordinates run upwards from the bottom edge; Qt's run downwards from the top.
+// The tray images are laid out upwards from their bottom edge; Qt draws downwards from the top.
 constexpr double flip(double yUp, double extent = 0) { return height - yUp - extent; }
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
@@ -51,14 +51,13 @@ struct Columns {
 };
 
 const Columns& columns() {
-    // Deliberately never destroyed: fonts must not outlive the GUI application at exit.
-    static const Columns* c = new Columns{
+    static const Columns c{
         std::trunc(lineWidth(QStringLiteral("· 100%"), cpuFont())),
         std::trunc(lineWidth(QStringLiteral("↓"), rateFont())),
         std::trunc(lineWidth(QStringLiteral("0.00"), rateFont())),
         std::trunc(lineWidth(QStringLiteral("MB/s"), rateFont())),
     };
-    return *c;
+    return c;
 }
 
 void drawText(QPainter& painter, const QString& text, const QFont& font, double x, double baselineUp) {
@@ -82,6 +81,7 @@ std::pair<QString, QString> numberAndUnit(const QString& text) {
 
 }  // namespace
 
+// Deliberately never destroyed: fonts must not outlive the GUI application at exit.
 const QFont& cpuFont() {
     static const QFont* font = new QFont(monospacedDigits(12));
     return *font;
@@ -145,7 +145,7 @@ std::string rate(std::optional<double> bytesPerSecond) {
     }
     const int decimals = (value >= 99.95 || divisions == 0) ? 0 : value >= 9.995 ? 1 : 2;
     // to_chars, unlike printf, ignores the locale the GUI application switches to: always "12.3".
-    char buffer[64];
+    char buffer[512];  // room for the largest finite double in TB/s
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error != std::errc()) return "—";
     return std::string(buffer, end) + " " + units[divisions];
