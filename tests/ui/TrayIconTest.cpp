@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ImageProbe.h"
+#include "ui/status/StatusReadout.h"
+#include "ui/status/TemplateIcon.h"
 #include "ui/status/TrayIcon.h"
 
 namespace vantelo {
@@ -106,6 +108,33 @@ TEST(TrayIcon, GaugeSparklineSpansItsOwnRangeAndBreaksAtGaps) {
     EXPECT_EQ(alphaAt(flat, 11 * 4, 11 * 4), 255);
     const QImage empty = TrayIcon::gauge({std::nullopt}).render();
     EXPECT_FALSE(inkBounds(empty, empty.rect(), wellAlpha + 2));
+}
+
+TEST(TemplateIcon, TintsAndFitsAtEverySizeAndRatio) {
+    // One bar of 100 % over x 1 … 14.6 of the 22-point well.
+    const QIcon icon = templateIcon(TrayIcon::cpu({100}, "Clusters", 1), QColor(220, 20, 10));
+    for (const auto& [side, ratio] : {std::pair{22, 1.0}, {22, 2.0}, {44, 1.0}, {16, 3.0}}) {
+        SCOPED_TRACE(std::to_string(side) + " @" + std::to_string(ratio));
+        const QImage image = icon.pixmap(QSize(side, side), ratio).toImage();
+        ASSERT_EQ(image.size(), QSize(int(side * ratio), int(side * ratio)));
+        const double px = side * ratio / 22;  // device pixels per design point
+        EXPECT_EQ(image.pixelColor(int(5 * px), int(10 * px)), QColor(220, 20, 10));
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        EXPECT_NEAR(image.pixelColor(int(19 * px), int(10 * px)).alpha(), wellAlpha, 2);
+    }
+    const QImage disabled = icon.pixmap(QSize(22, 22), QIcon::Disabled).toImage();
+    EXPECT_NEAR(disabled.pixelColor(5, 10).alpha(), 102, 2);
+
+    // A wide image keeps its proportions, centred in the square.
+    const QIcon wide = templateIcon(StatusReadout::cpu("5%", {}, "History", 8), Qt::black);
+    const QSize fitted = wide.actualSize(QSize(44, 44));
+    EXPECT_EQ(fitted.width(), 44);
+    EXPECT_LT(fitted.height(), 20);
+    const QImage square = wide.pixmap(QSize(44, 44)).toImage();
+    EXPECT_FALSE(inkBounds(square, QRect(0, 0, 44, 22 - fitted.height() / 2 - 1)));
+    const auto ink = inkBounds(square, square.rect(), 128);
+    ASSERT_TRUE(ink) << square.width() << "x" << square.height() << " " << fitted.height();
+    EXPECT_TRUE(QRect(0, 16, 44, 12).contains(*ink)) << ink->y() << " " << ink->height();
 }
 
 }  // namespace

@@ -91,7 +91,10 @@ void SystemSymbol::draw(QPainter& painter, const QRectF& box) const {
     if (box.isEmpty()) return;
     painter.save();
     if (!icon_.isNull()) {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        // Device pixels per point; the device transform carries the painter's scale and the
+        // device's pixel ratio alike.
+        const QTransform toDevice = painter.deviceTransform();
+        const qreal ratio = QLineF(toDevice.map(QPointF(0, 0)), toDevice.map(QPointF(1, 0))).length();
         const QSize pixels(qRound(box.width() * ratio), qRound(box.height() * ratio));
         QPixmap pixmap = icon_.pixmap(pixels);
         painter.drawPixmap(box, pixmap, QRectF(QPointF(0, 0), pixmap.size()));

@@ -11,14 +11,18 @@ QImage TemplateImage::render(qreal devicePixelRatio) const {
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QSize pixels(int(std::ceil(size_.width() * ratio)), int(std::ceil(size_.height() * ratio)));
     QImage image(pixels, QImage::Format_Alpha8);
-    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    if (image.isNull() || !draw_) return image;
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    draw_(painter);
+    if (!image.isNull() && draw_) {
+        // Scaled by hand rather than through the image's ratio: Qt drops text on images whose
+        // ratio is below 1, which is what a wide picture fitted into a small tray square needs.
+        QPainter painter(&image);
+        painter.scale(ratio, ratio);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        draw_(painter);
+    }
+    image.setDevicePixelRatio(ratio);
     return image;
 }
 
