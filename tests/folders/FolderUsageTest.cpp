@@ -7,6 +7,7 @@
 
 #include "folders/CoreApplication.h"
 #include "folders/FolderTree.h"
+#include "folders/FolderUsageLines.h"
 #include "support/TempDir.h"
 
 namespace vantelo {
@@ -60,6 +61,7 @@ TEST_F(FolderUsageTest, FinishedScanIsShownStoredAndReadBackByANewInstance) {
     auto usage = make();
     EXPECT_EQ(usage->scope(), FolderScope::startup);
     EXPECT_EQ(usage->displayed(), std::nullopt);
+    EXPECT_EQ(FolderUsageLines::of(*usage).button, "Scan");
     int changes = 0;
     QObject::connect(usage.get(), &FolderUsage::changed, [&] { ++changes; });
 
@@ -69,6 +71,7 @@ TEST_F(FolderUsageTest, FinishedScanIsShownStoredAndReadBackByANewInstance) {
     EXPECT_EQ(usage->error(), std::nullopt);
     EXPECT_EQ(usage->partial(), std::nullopt);
     EXPECT_EQ(names(usage->displayed()), (std::vector<std::string>{"system", "users"}));
+    EXPECT_EQ(FolderUsageLines::of(*usage).button, "Rescan");
     std::string key = (dir_ / "startup").string();
     ASSERT_EQ(usage->reports().count(key), 1u);
 
