@@ -10,7 +10,7 @@ namespace vantelo {
 
 // One immediate folder of a scanned root and the space its contents occupy.
 struct FolderSize {
-    std::string name;         // the folder's last path component; also its identity
+    std::string name;            // the folder's last path component; also its identity
     std::int64_t allocated = 0;  // bytes allocated on disk, not logical length
 
     const std::string& id() const { return name; }

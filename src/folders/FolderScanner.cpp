@@ -43,14 +43,15 @@ public:
     void visit(const FTSENT& entry) {
         ++visited_;
         switch (entry.fts_info) {
-        case FTS_DC:
-        case FTS_DNR:
-        case FTS_ERR:
-        case FTS_NS:
-            if (entry.fts_level == FTS_ROOTLEVEL) throwErrno(entry.fts_errno);
-            ++skipped_;
-            return;
-        default: break;
+            case FTS_DC:
+            case FTS_DNR:
+            case FTS_ERR:
+            case FTS_NS:
+                if (entry.fts_level == FTS_ROOTLEVEL) throwErrno(entry.fts_errno);
+                ++skipped_;
+                return;
+            default:
+                break;
         }
         const struct stat& st = *entry.fts_statp;
         if (entry.fts_level == FTS_ROOTLEVEL) {
@@ -103,7 +104,8 @@ FolderReport scan(const std::filesystem::path& root, const std::function<void(co
     // FTS_COMFOLLOW: a home folder that is itself a symbolic link is still walked; below it no
     // link is followed.
     errno = 0;
-    std::unique_ptr<FTS, FtsClose> fts(::fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR | FTS_XDEV | FTS_COMFOLLOW, nullptr));
+    std::unique_ptr<FTS, FtsClose> fts(
+        ::fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR | FTS_XDEV | FTS_COMFOLLOW, nullptr));
     if (!fts) throwErrno(errno);
 
     Walk walk;

@@ -10,8 +10,10 @@ namespace vantelo {
 
 std::string_view rawValue(FolderScope scope) {
     switch (scope) {
-    case FolderScope::startup: return "Startup data";
-    case FolderScope::home: return "Home";
+        case FolderScope::startup:
+            return "Startup data";
+        case FolderScope::home:
+            return "Home";
     }
     return "Startup data";
 }
@@ -38,8 +40,10 @@ std::filesystem::path homeFolder() {
 
 std::filesystem::path root(FolderScope scope) {
     switch (scope) {
-    case FolderScope::startup: return "/";
-    case FolderScope::home: return homeFolder();
+        case FolderScope::startup:
+            return "/";
+        case FolderScope::home:
+            return homeFolder();
     }
     return "/";
 }

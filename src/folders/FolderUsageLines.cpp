@@ -14,8 +14,7 @@ std::string grouped(std::int64_t count, const QLocale& locale) {
 
 // An abbreviated date and a short time, in the user's language and zone.
 std::string dateAndTime(Date date, const QLocale& locale, const QTimeZone& zone) {
-    QDateTime when =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixSeconds() * 1000.0), zone);
+    QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixSeconds() * 1000.0), zone);
     return (locale.toString(when.date(), "MMM d, yyyy") + ", " +
             locale.toString(when.time(), locale.timeFormat(QLocale::ShortFormat)))
         .toStdString();
@@ -37,8 +36,7 @@ FolderUsageLines FolderUsageLines::of(FolderScope scope, const std::optional<Fol
     lines.pickerEnabled = !running;
     lines.error = error;
     if (!displayed) {
-        lines.placeholder =
-            running ? "Scanning folder metadata…" : "Scan to rank the five largest immediate folders.";
+        lines.placeholder = running ? "Scanning folder metadata…" : "Scan to rank the five largest immediate folders.";
         return lines;
     }
     lines.rows = displayed->largest;

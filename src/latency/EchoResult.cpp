@@ -13,13 +13,15 @@ namespace vantelo {
 
 std::string EchoResult::text() const {
     switch (kind) {
-    case Kind::reply: {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.1f ms", milliseconds.value_or(0));
-        return buffer;
-    }
-    case Kind::noReply: return "No reply";
-    case Kind::unavailable: return "Unavailable";
+        case Kind::reply: {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.1f ms", milliseconds.value_or(0));
+            return buffer;
+        }
+        case Kind::noReply:
+            return "No reply";
+        case Kind::unavailable:
+            return "Unavailable";
     }
     return "Unavailable";
 }

@@ -9,8 +9,8 @@
 namespace vantelo {
 
 struct PingRun {
-    std::string output;              // everything the tool wrote to standard output
-    std::optional<int> exitStatus;   // absent when a signal ended it
+    std::string output;             // everything the tool wrote to standard output
+    std::optional<int> exitStatus;  // absent when a signal ended it
 
     bool operator==(const PingRun&) const = default;
 };

@@ -1,6 +1,6 @@
-#include "folders/FolderReportJson.h"
-
 #include <gtest/gtest.h>
+
+#include "folders/FolderReportJson.h"
 
 namespace vantelo {
 namespace {
@@ -11,9 +11,10 @@ const FolderReports sample{
 };
 
 TEST(FolderReportJson, WritesTheStoredForm) {
-    EXPECT_EQ(encodeFolderReports(sample),
-              R"({"\/":{"date":787654321.5,"largest":[{"name":"usr","allocated":9000000000},{"name":"var","allocated":4096}],)"
-              R"("visited":123456,"skipped":7},"\/home\/ada":{"date":-12.25,"largest":[],"visited":1,"skipped":0}})");
+    EXPECT_EQ(
+        encodeFolderReports(sample),
+        R"({"\/":{"date":787654321.5,"largest":[{"name":"usr","allocated":9000000000},{"name":"var","allocated":4096}],)"
+        R"("visited":123456,"skipped":7},"\/home\/ada":{"date":-12.25,"largest":[],"visited":1,"skipped":0}})");
 }
 
 TEST(FolderReportJson, RoundTrips) {
@@ -24,7 +25,8 @@ TEST(FolderReportJson, RoundTrips) {
 }
 
 TEST(FolderReportJson, AcceptsOtherWritersSpacingAndKeyOrder) {
-    auto decoded = decodeFolderReports(R"( { "/x" : { "skipped": 0, "visited": 2, "largest": [ {"allocated": 1, "name": "a"} ],
+    auto decoded =
+        decodeFolderReports(R"( { "/x" : { "skipped": 0, "visited": 2, "largest": [ {"allocated": 1, "name": "a"} ],
                                            "date": 3 } } )");
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->at("/x"), (FolderReport{Date{3}, {{"a", 1}}, 2, 0}));

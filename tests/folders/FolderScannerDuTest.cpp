@@ -55,7 +55,8 @@ std::map<std::string, std::int64_t> duSizes(const TempDir& dir, const std::vecto
     ::close(pipeFds[1]);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
     ::close(pipeFds[0]);
     auto status = du.waitFor(std::chrono::seconds(60));
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);

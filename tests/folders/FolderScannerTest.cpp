@@ -1,5 +1,3 @@
-#include "folders/FolderScanner.h"
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,6 +8,7 @@
 #include <map>
 #include <system_error>
 
+#include "folders/FolderScanner.h"
 #include "folders/FolderTree.h"
 #include "support/TempDir.h"
 
@@ -67,8 +66,8 @@ TEST(FolderScanner, CountsFolderContentsAndIgnoresFilesInTheRoot) {
 
     FolderReport report = scanQuietly(dir.path());
 
-    EXPECT_EQ(sizeOf(report, "a"), allocatedOf(dir / "a") + allocatedOf(dir / "a/deep") + allocatedOf(dir / "a/deep/er") +
-                                        allocatedOf(x) + allocatedOf(y));
+    EXPECT_EQ(sizeOf(report, "a"), allocatedOf(dir / "a") + allocatedOf(dir / "a/deep") +
+                                       allocatedOf(dir / "a/deep/er") + allocatedOf(x) + allocatedOf(y));
     EXPECT_EQ(sizeOf(report, "b"), allocatedOf(dir / "b") + allocatedOf(z));
     EXPECT_EQ(sizeOf(report, "empty"), allocatedOf(dir / "empty"));
     EXPECT_EQ(sizeOf(report, "loose"), -1);
@@ -131,7 +130,8 @@ TEST(FolderScanner, RanksLargestFirstEqualSizesByNameAndKeepsFive) {
     const Case cases[] = {
         {"none", {}, {}},
         {"fewer than five", {{"b", 10}, {"a", 20}}, {{"a", 20}, {"b", 10}}},
-        {"ties by name", {{"zeta", 7}, {"Beta", 7}, {"alpha", 7}, {"big", 9}},
+        {"ties by name",
+         {{"zeta", 7}, {"Beta", 7}, {"alpha", 7}, {"big", 9}},
          {{"big", 9}, {"Beta", 7}, {"alpha", 7}, {"zeta", 7}}},
         {"cut to five",
          {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}, {"g", 6}},

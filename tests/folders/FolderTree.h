@@ -18,7 +18,7 @@ inline std::filesystem::path writeBytes(const TempDir& dir, const std::string& r
 }
 
 inline std::int64_t allocatedOf(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_blocks) * 512;
 }

@@ -1,6 +1,6 @@
-#include "folders/FolderUsageLines.h"
-
 #include <gtest/gtest.h>
+
+#include "folders/FolderUsageLines.h"
 
 namespace vantelo {
 namespace {
@@ -25,6 +25,7 @@ TEST(FolderUsageLines, FollowTheStateOfTheScan) {
         std::optional<std::string> error;
         FolderUsageLines lines;
     };
+    // clang-format off
     const Case cases[] = {
         {"never scanned", startup, {}, {}, {}, {},
          {.button = "Scan", .placeholder = "Scan to rank the five largest immediate folders."}},
@@ -44,6 +45,7 @@ TEST(FolderUsageLines, FollowTheStateOfTheScan) {
          {.button = "Rescan", .rows = withSkips.largest, .status = "Last scanned Dec 12, 2026, 2:05 PM",
           .skipped = "2,048 unreadable entries skipped", .error = "Permission denied"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         auto lines = FolderUsageLines::of(c.scope, c.running, c.partial, c.displayed, c.error, english, utc);
         EXPECT_EQ(lines.button, c.lines.button) << c.what;

@@ -1,5 +1,3 @@
-#include "folders/FolderUsage.h"
-
 #include <gtest/gtest.h>
 
 #include <QSettings>
@@ -7,6 +5,7 @@
 
 #include "folders/CoreApplication.h"
 #include "folders/FolderTree.h"
+#include "folders/FolderUsage.h"
 #include "folders/FolderUsageLines.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
-#include "latency/EchoResult.h"
-
 #include <gtest/gtest.h>
+
+#include "latency/EchoResult.h"
 
 namespace vantelo {
 namespace {

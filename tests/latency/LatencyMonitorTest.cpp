@@ -1,5 +1,3 @@
-#include "latency/LatencyMonitor.h"
-
 #include <gtest/gtest.h>
 
 #include <QSettings>
@@ -10,6 +8,7 @@
 
 #include "folders/CoreApplication.h"
 #include "latency/FakePing.h"
+#include "latency/LatencyMonitor.h"
 #include "support/TempDir.h"
 
 namespace vantelo {

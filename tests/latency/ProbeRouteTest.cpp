@@ -1,14 +1,12 @@
-#include "latency/ProbeRoute.h"
-
 #include <gtest/gtest.h>
 
+#include "latency/ProbeRoute.h"
 #include "support/TempDir.h"
 
 namespace vantelo {
 namespace {
 
-constexpr const char* header =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+constexpr const char* header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
 
 std::string table(std::initializer_list<const char*> rows) {
     std::string text = header;
@@ -31,7 +29,7 @@ TEST(ProbeRoute, PicksTheUpDefaultRouteWithTheLowestMetric) {
          table({"wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0",
                 "eth0\t00000000\t010200C0\t0003\t0\t0\t100\t00000000\t0\t0\t0"}),
          ProbeRoute{"eth0", "192.0.2.1"}},
-        {"equal metrics: the first", 
+        {"equal metrics: the first",
          table({"wlan0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0",
                 "eth0\t00000000\t010200C0\t0003\t0\t0\t100\t00000000\t0\t0\t0"}),
          ProbeRoute{"wlan0", "192.168.1.1"}},
