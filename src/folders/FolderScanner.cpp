@@ -3,17 +3,13 @@
 #include <fts.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <system_error>
-#include <unordered_set>
-#include <vector>
 
-#include "record/Utf8.h"
+#include "folders/FolderTally.h"
 
 namespace vantelo {
 
@@ -37,65 +33,31 @@ struct FtsClose {
     void operator()(FTS* fts) const { ::fts_close(fts); }
 };
 
-// The counting state of one walk; it lives on the scanning thread only.
-class Walk {
-public:
-    void visit(const FTSENT& entry) {
-        ++visited_;
-        switch (entry.fts_info) {
-            case FTS_DC:
-            case FTS_DNR:
-            case FTS_ERR:
-            case FTS_NS:
-                if (entry.fts_level == FTS_ROOTLEVEL) throwErrno(entry.fts_errno);
-                ++skipped_;
-                return;
-            default:
-                break;
-        }
-        const struct stat& st = *entry.fts_statp;
-        if (entry.fts_level == FTS_ROOTLEVEL) {
-            device_ = st.st_dev;
-            return;
-        }
-        if (entry.fts_level == 1) {
-            current_.reset();
-            // A mount point or a file directly in the root belongs to no folder.
-            if (entry.fts_info != FTS_D || st.st_dev != device_) return;
-            current_ = std::string(entry.fts_name, entry.fts_namelen);
-        } else if (!current_ || st.st_dev != device_) {
-            return;
-        }
-        if (entry.fts_info != FTS_D && st.st_nlink >= 2 && !linked_.insert(st.st_ino).second) return;
-        sizes_[*current_] += static_cast<std::int64_t>(st.st_blocks) * 512;
+FolderEntry entryOf(const FTSENT& entry) {
+    FolderEntry out{.level = entry.fts_level, .name = std::string_view(entry.fts_name, entry.fts_namelen)};
+    switch (entry.fts_info) {
+        case FTS_DC:
+        case FTS_DNR:
+        case FTS_ERR:
+        case FTS_NS:
+            out.kind = FolderEntry::Kind::failure;
+            out.error = entry.fts_errno;
+            return out;
+        case FTS_D:
+            out.kind = FolderEntry::Kind::directory;
+            break;
+        default:
+            out.kind = FolderEntry::Kind::other;
     }
-
-    FolderReport report(Date date) const { return makeReport(sizes_, visited_, skipped_, date); }
-
-private:
-    std::map<std::string, std::int64_t> sizes_;
-    std::int64_t visited_ = 0;
-    std::int64_t skipped_ = 0;
-    std::unordered_set<ino_t> linked_;
-    dev_t device_ = 0;
-    std::optional<std::string> current_;
-};
+    const struct stat& st = *entry.fts_statp;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
+    out.links = st.st_nlink;
+    out.blocks = st.st_blocks;
+    return out;
+}
 
 }  // namespace
-
-FolderReport makeReport(const std::map<std::string, std::int64_t>& sizes, std::int64_t visited, std::int64_t skipped,
-                        Date date) {
-    std::vector<FolderSize> rows;
-    rows.reserve(sizes.size());
-    for (const auto& [name, allocated] : sizes) rows.push_back(FolderSize{name, allocated});
-    std::sort(rows.begin(), rows.end(), [](const FolderSize& a, const FolderSize& b) {
-        return a.allocated != b.allocated ? a.allocated > b.allocated : a.name < b.name;
-    });
-    if (rows.size() > reportedFolders) rows.resize(reportedFolders);
-    // Folder names are bytes on Linux; the report is shown and stored as UTF-8.
-    for (FolderSize& row : rows) row.name = repairedUtf8(row.name);
-    return FolderReport{.date = date, .largest = std::move(rows), .visited = visited, .skipped = skipped};
-}
 
 FolderReport scan(const std::filesystem::path& root, const std::function<void(const FolderReport&)>& progress,
                   std::stop_token stop, const ScanHooks& hooks) {
@@ -108,7 +70,7 @@ FolderReport scan(const std::filesystem::path& root, const std::function<void(co
         ::fts_open(paths, FTS_PHYSICAL | FTS_NOCHDIR | FTS_XDEV | FTS_COMFOLLOW, nullptr));
     if (!fts) throwErrno(errno);
 
-    Walk walk;
+    FolderTally tally;
     auto last = hooks.monotonic();
     while (true) {
         auto deadline = hooks.monotonic() + batchTime;
@@ -117,14 +79,14 @@ FolderReport scan(const std::filesystem::path& root, const std::function<void(co
             FTSENT* entry = ::fts_read(fts.get());
             if (!entry) {
                 if (errno != 0) throwErrno(errno);
-                return walk.report(hooks.now());
+                return tally.report(hooks.now());
             }
             if (entry->fts_info == FTS_DP) continue;
-            walk.visit(*entry);
+            tally.visit(entryOf(*entry));
             if (hooks.monotonic() >= deadline) break;
         }
         if (auto now = hooks.monotonic(); now - last >= progressInterval) {
-            if (progress) progress(walk.report(hooks.now()));
+            if (progress) progress(tally.report(hooks.now()));
             last = now;
         }
         hooks.sleep(pause, stop);

@@ -37,17 +37,12 @@ inline constexpr std::size_t batchEntries = 512;
 inline constexpr std::chrono::milliseconds batchTime{4};
 inline constexpr std::chrono::milliseconds pause{45};
 inline constexpr std::chrono::seconds progressInterval{1};
-inline constexpr std::size_t reportedFolders = 5;
 
 // Ranks the immediate folders of root by the allocated size of everything below them, on root's
 // device only, counting a multiply-linked file once. Throws std::system_error when root cannot be
 // walked and FolderScanCancelled when stop is requested; progress gets provisional reports.
 FolderReport scan(const std::filesystem::path& root, const std::function<void(const FolderReport&)>& progress,
                   std::stop_token stop = {}, const ScanHooks& hooks = {});
-
-// The five largest of sizes, largest first, equal sizes by name.
-FolderReport makeReport(const std::map<std::string, std::int64_t>& sizes, std::int64_t visited, std::int64_t skipped,
-                        Date date);
 
 }  // namespace FolderScanner
 

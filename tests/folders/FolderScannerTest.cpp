@@ -120,30 +120,6 @@ TEST(FolderScanner, RootThatIsASymbolicLinkIsWalked) {
     EXPECT_EQ(sizeOf(report, "a"), allocatedOf(dir / "real/a") + allocatedOf(file));
 }
 
-TEST(FolderScanner, RanksLargestFirstEqualSizesByNameAndKeepsFive) {
-    using Sizes = std::map<std::string, std::int64_t>;
-    struct Case {
-        const char* what;
-        Sizes sizes;
-        std::vector<FolderSize> largest;
-    };
-    const Case cases[] = {
-        {"none", {}, {}},
-        {"fewer than five", {{"b", 10}, {"a", 20}}, {{"a", 20}, {"b", 10}}},
-        {"ties by name",
-         {{"zeta", 7}, {"Beta", 7}, {"alpha", 7}, {"big", 9}},
-         {{"big", 9}, {"Beta", 7}, {"alpha", 7}, {"zeta", 7}}},
-        {"cut to five",
-         {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}, {"g", 6}},
-         {{"f", 6}, {"g", 6}, {"e", 5}, {"d", 4}, {"c", 3}}},
-        {"bad bytes in a name", {{"caf\xC3", 1}}, {{"caf\xEF\xBF\xBD", 1}}},
-    };
-    for (const auto& c : cases) {
-        FolderReport report = FolderScanner::makeReport(c.sizes, 12, 3, Date{5});
-        EXPECT_EQ(report, (FolderReport{Date{5}, c.largest, 12, 3})) << c.what;
-    }
-}
-
 TEST(FolderScanner, EmptyRootGivesAnEmptyRanking) {
     TempDir dir;
     FolderReport report = scanQuietly(dir.path());
