@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "app/TimeFormat.h"
+
 namespace vantelo {
 
 LatencyMonitor::LatencyMonitor(QSettings& store, QObject* parent) : LatencyMonitor(store, Environment{}, parent) {}
@@ -24,6 +26,11 @@ LatencyMonitor::~LatencyMonitor() {
 
 std::string LatencyMonitor::helpSentence() {
     return std::string("Pings the IPv4 gateway and ") + publicTarget + " while this inspector is open.";
+}
+
+std::optional<std::string> LatencyMonitor::measuredTime() const {
+    if (!enabled_ || !measured_) return std::nullopt;
+    return timeFormat(*measured_);
 }
 
 std::optional<std::string> LatencyMonitor::identity() const {

@@ -33,6 +33,8 @@ public:
     static constexpr const char* noRouteText = "No IPv4 route";
     static constexpr const char* noGatewayText = "No IPv4 gateway";
     static constexpr const char* routeChangedText = "Route changed";
+    static constexpr const char* switchLabel = "Measure latency";
+    static constexpr const char* gatewayLabel = "Gateway";
 
     struct Environment {
         // Called on the main thread.
@@ -68,6 +70,10 @@ public:
     const std::string& remote() const { return remote_; }
     // When the shown pair was taken; absent while nothing valid is shown.
     const std::optional<Date>& measured() const { return measured_; }
+
+    // The header's "HH:mm:ss" of measured, shown only while switched on.
+    std::optional<std::string> measuredTime() const;
+    static std::string measuredAccessibilityLabel(const std::string& time) { return "Last measured at " + time; }
 
     // The line shown under the switch while it is off.
     static std::string helpSentence();

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <mutex>
 
@@ -119,6 +121,10 @@ TEST_F(LatencyMonitorTest, PassPingsGatewayThenPublicAddressAndPauses) {
     EXPECT_EQ(monitor->gateway(), "1.2 ms");
     EXPECT_EQ(monitor->remote(), "20.0 ms");
     EXPECT_EQ(monitor->measured(), Date{800000000});
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(monitor->measuredTime(), "06:13:20");  // 2026-05-09 06:13:20 UTC
+    EXPECT_EQ(LatencyMonitor::measuredAccessibilityLabel("20:53:20"), "Last measured at 20:53:20");
     using Ping = std::pair<std::string, std::string>;
     EXPECT_EQ(network_.pings, (std::vector<Ping>{{"192.0.2.1", "eth0"}, {"1.1.1.1", "eth0"}}));
     EXPECT_EQ(network_.maxConcurrent, 1);
@@ -222,6 +228,7 @@ TEST_F(LatencyMonitorTest, SwitchIsStoredAndStartsMeasuringAtOnce) {
     EXPECT_FALSE(settings_.value(LatencyMonitor::enabledKey).toBool());
     EXPECT_EQ(monitor->gateway(), "Unavailable");
     EXPECT_EQ(monitor->measured(), std::nullopt);
+    EXPECT_EQ(monitor->measuredTime(), std::nullopt);
     network_.wakeUp();  // the old pause ends: nothing more happens
     QCoreApplication::processEvents();
     EXPECT_EQ(network_.pings.size(), 2u);
