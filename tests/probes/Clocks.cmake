@@ -1,0 +1,8 @@
+# Tests of processor banks and cluster clocks; included from tests/CMakeLists.txt.
+vantelo_test(clocks_tests
+  ${CMAKE_CURRENT_LIST_DIR}/ChipHardwareTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChipLayoutTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClusterClocksTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CpufreqReportsTest.cpp
+)
+target_link_libraries(clocks_tests PRIVATE vantelo_clocks)
