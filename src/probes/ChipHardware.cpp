@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "probes/linux/KernelFiles.h"
+#include "probes/linux/CpuFiles.h"
 
 namespace vantelo {
 
@@ -20,7 +20,7 @@ std::string baseTitle(const std::string& type) {
 }  // namespace
 
 const ChipHardware& ChipHardware::current() {
-    static const ChipHardware hardware = discover(kernelfiles::procfsRoot(), kernelfiles::sysfsRoot());
+    static const ChipHardware hardware = discover(cpufiles::procfsRoot(), cpufiles::sysfsRoot());
     return hardware;
 }
 
@@ -52,7 +52,7 @@ std::vector<CoreBank> ChipHardware::banksOf(const std::vector<CpuPlacement>& cpu
         int k = ++seenOfType[cluster.type];
         CoreBank bank;
         bank.title = baseTitle(cluster.type);
-        if (countOfType[cluster.type] >= 2) bank.title += " " + std::to_string(k);
+        if (countOfType[cluster.type] >= 2) bank.title.append(" ").append(std::to_string(k));
         // With several packages a channel name could not say which package's cluster it is.
         if (packages.size() == 1) bank.channel = cluster.type + "CPU" + (k > 1 ? std::to_string(k - 1) : "");
         bank.ids = std::move(cluster.ids);

@@ -8,6 +8,6 @@ vantelo_library(vantelo_clocks
   ${CMAKE_CURRENT_LIST_DIR}/ClusterReports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/CpufreqReports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/CpuTopology.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/KernelFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/CpuFiles.cpp
 )
 target_link_libraries(vantelo_clocks PUBLIC vantelo_reading)

@@ -8,7 +8,7 @@
 
 #include "probes/ChipHardware.h"
 #include "probes/linux/CpufreqReports.h"
-#include "probes/linux/KernelFiles.h"
+#include "probes/linux/CpuFiles.h"
 
 namespace vantelo {
 
@@ -87,7 +87,7 @@ std::optional<double> channelMean(const ReportChannel& channel, const FrequencyT
 
 VLClocks* vl_clocks_open() {
     const auto& chip = ChipHardware::current();
-    return vl_clocks_open(std::make_unique<CpufreqReports>(kernelfiles::sysfsRoot(), chip.banks));
+    return vl_clocks_open(std::make_unique<CpufreqReports>(cpufiles::sysfsRoot(), chip.banks));
 }
 
 VLClocks* vl_clocks_open(std::unique_ptr<ClusterReports> reports) {

@@ -6,7 +6,7 @@
 
 #include "probes/CpuFixture.h"
 #include "probes/linux/CpuTopology.h"
-#include "probes/linux/KernelFiles.h"
+#include "probes/linux/CpuFiles.h"
 
 namespace vantelo {
 namespace {
@@ -121,7 +121,7 @@ TEST(ChipHardwareDiscovery, AnEmptyTreeHasNoBanksAndTheNameCpu) {
 TEST(ChipHardwareDiscovery, CurrentIsDiscoveredOncePerProcess) {
     const ChipHardware& first = ChipHardware::current();
     EXPECT_EQ(&first, &ChipHardware::current());
-    EXPECT_EQ(first, ChipHardware::discover(kernelfiles::procfsRoot(), kernelfiles::sysfsRoot()));
+    EXPECT_EQ(first, ChipHardware::discover(cpufiles::procfsRoot(), cpufiles::sysfsRoot()));
 }
 
 struct NameCase {
@@ -179,7 +179,7 @@ TEST(ChipHardwareGroups, UsesTheBanksOnlyWhenTheyCoverExactlyTheCores) {
 }
 
 TEST(CpuList, ParsesTheKernelRangeForm) {
-    using kernelfiles::parseCpuList;
+    using cpufiles::parseCpuList;
     EXPECT_EQ(parseCpuList("0-3,8,10-11\n"), (std::vector<int>{0, 1, 2, 3, 8, 10, 11}));
     EXPECT_EQ(parseCpuList("5"), (std::vector<int>{5}));
     EXPECT_EQ(parseCpuList("\n"), std::vector<int>{});

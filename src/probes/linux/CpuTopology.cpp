@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "probes/linux/KernelFiles.h"
+#include "probes/linux/CpuFiles.h"
 #include "record/Utf8.h"
 
 namespace vantelo {
@@ -14,9 +14,9 @@ namespace vantelo {
 namespace {
 
 namespace fs = std::filesystem;
-using kernelfiles::parseCpuList;
-using kernelfiles::readInteger;
-using kernelfiles::readText;
+using cpufiles::parseCpuList;
+using cpufiles::readInteger;
+using cpufiles::readText;
 
 fs::path cpuDirectory(const fs::path& sysfs, int cpu) {
     return sysfs / "devices/system/cpu" / ("cpu" + std::to_string(cpu));
@@ -32,7 +32,7 @@ std::vector<int> onlineCpus(const fs::path& sysfs) {
     for (fs::directory_iterator it(sysfs / "devices/system/cpu", ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.size() < 4 || name.compare(0, 3, "cpu") != 0) continue;
-        if (auto id = kernelfiles::parseInteger<int>(std::string_view(name).substr(3)); id && *id >= 0) {
+        if (auto id = cpufiles::parseInteger<int>(std::string_view(name).substr(3)); id && *id >= 0) {
             cpus.push_back(*id);
         }
     }
@@ -56,9 +56,9 @@ std::map<int, std::string> clusterTypes(const fs::path& sysfs, const std::vector
     if (core || atom) {
         for (int cpu : cpus) {
             if (core && core->contains(cpu)) {
-                types[cpu] = "P";
+                types[cpu] = std::string("P");
             } else if (atom && atom->contains(cpu)) {
-                types[cpu] = "E";
+                types[cpu] = std::string("E");
             }
         }
         return types;
@@ -77,7 +77,7 @@ std::map<int, std::string> clusterTypes(const fs::path& sysfs, const std::vector
         highest = std::max(highest, value);
     }
     bool heterogeneous = capacity.size() == cpus.size() && distinct.size() >= 2;
-    for (int cpu : cpus) types[cpu] = (!heterogeneous || capacity[cpu] == highest) ? "P" : "E";
+    for (int cpu : cpus) types[cpu] = std::string((!heterogeneous || capacity[cpu] == highest) ? "P" : "E");
     return types;
 }
 
@@ -145,8 +145,8 @@ std::optional<std::string> processorNameFromCpuinfo(std::string_view cpuinfo) {
         cpuinfo = newline == std::string_view::npos ? std::string_view{} : cpuinfo.substr(newline + 1);
         auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        auto key = kernelfiles::trimmed(line.substr(0, colon));
-        auto value = kernelfiles::trimmed(line.substr(colon + 1));
+        auto key = cpufiles::trimmed(line.substr(0, colon));
+        auto value = cpufiles::trimmed(line.substr(colon + 1));
         if (!value.empty()) firstValue.try_emplace(key, value);
     }
     for (std::string_view key : {"model name", "Hardware", "Model"}) {
@@ -160,7 +160,7 @@ std::string readProcessorName(const fs::path& procfs, const fs::path& sysfs) {
         if (auto name = processorNameFromCpuinfo(*cpuinfo)) return *name;
     }
     if (auto model = readText(sysfs / "firmware/devicetree/base/model")) {
-        auto text = kernelfiles::trimmed(*model);
+        auto text = cpufiles::trimmed(*model);
         // A device-tree string ends at its first NUL.
         text = text.substr(0, text.find('\0'));
         if (!text.empty()) return repairedUtf8(text);

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "probes/linux/KernelFiles.h"
+#include "probes/linux/CpuFiles.h"
 
 namespace vantelo {
 
@@ -15,14 +15,17 @@ namespace fs = std::filesystem;
 using Residencies = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
 
 std::optional<Residencies> readTimeInState(const fs::path& policy) {
-    auto text = kernelfiles::readText(policy / "stats/time_in_state");
+    auto text = cpufiles::readText(policy / "stats/time_in_state");
     if (!text) return std::nullopt;
     return parseTimeInState(*text);
 }
 
 std::string counterKey(const std::string& policy, std::uint32_t kHz) { return policy + " " + std::to_string(kHz); }
 
-std::string stateName(std::size_t i) { return "V" + std::to_string(i) + "P" + std::to_string(i); }
+std::string stateName(std::size_t i) {
+    std::string index = std::to_string(i);
+    return std::string("V").append(index).append("P").append(index);
+}
 
 // Every policy directory and the CPUs it governs.
 std::map<int, std::string> policyOfCpu(const fs::path& cpufreq) {
@@ -31,10 +34,10 @@ std::map<int, std::string> policyOfCpu(const fs::path& cpufreq) {
     for (fs::directory_iterator it(cpufreq, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (!name.starts_with("policy")) continue;
-        auto text = kernelfiles::readText(it->path() / "related_cpus");
-        if (!text) text = kernelfiles::readText(it->path() / "affected_cpus");
+        auto text = cpufiles::readText(it->path() / "related_cpus");
+        if (!text) text = cpufiles::readText(it->path() / "affected_cpus");
         if (!text) continue;
-        auto cpus = kernelfiles::parseCpuList(*text);
+        auto cpus = cpufiles::parseCpuList(*text);
         if (!cpus) continue;
         for (int cpu : *cpus) policies.try_emplace(cpu, name);
     }
@@ -49,12 +52,12 @@ std::optional<Residencies> parseTimeInState(std::string_view text) {
         auto newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-        line = kernelfiles::trimmed(line);
+        line = cpufiles::trimmed(line);
         if (line.empty()) continue;
         auto space = line.find(' ');
         if (space == std::string_view::npos) return std::nullopt;
-        auto kHz = kernelfiles::parseInteger<std::uint32_t>(line.substr(0, space));
-        auto time = kernelfiles::parseInteger<std::uint64_t>(line.substr(space + 1));
+        auto kHz = cpufiles::parseInteger<std::uint32_t>(line.substr(0, space));
+        auto time = cpufiles::parseInteger<std::uint64_t>(line.substr(space + 1));
         if (!kHz || !time) return std::nullopt;
         rows.emplace_back(*kHz, *time);
     }
@@ -174,7 +177,7 @@ std::optional<double> CpufreqReports::meanCurrentClock(const Channel& channel) c
     double sum = 0;
     int count = 0;
     for (const auto& policy : channel.policies) {
-        auto kHz = kernelfiles::readInteger<std::uint64_t>(cpufreq_ / policy / "scaling_cur_freq");
+        auto kHz = cpufiles::readInteger<std::uint64_t>(cpufreq_ / policy / "scaling_cur_freq");
         if (!kHz || *kHz == 0) continue;
         sum += static_cast<double>(*kHz) / 1000;
         ++count;

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-// Small helpers shared by the clock and topology readers.
-namespace vantelo::kernelfiles {
+// Small file helpers shared by the processor topology and cpufreq readers.
+namespace vantelo::cpufiles {
 
 // VANTELO_PROCFS and VANTELO_SYSFS (default /proc and /sys), read once per process.
 const std::filesystem::path& procfsRoot();
@@ -44,4 +44,4 @@ std::optional<Integer> readInteger(const std::filesystem::path& file) {
 // and without duplicates; an empty list is valid. Nothing when any part is malformed.
 std::optional<std::vector<int>> parseCpuList(std::string_view text);
 
-}  // namespace vantelo::kernelfiles
+}  // namespace vantelo::cpufiles

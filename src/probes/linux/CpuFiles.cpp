@@ -1,4 +1,4 @@
-#include "probes/linux/KernelFiles.h"
+#include "probes/linux/CpuFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <set>
 
-namespace vantelo::kernelfiles {
+namespace vantelo::cpufiles {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::optional<std::vector<int>> parseCpuList(std::string_view text) {
     return std::vector<int>(cpus.begin(), cpus.end());
 }
 
-}  // namespace vantelo::kernelfiles
+}  // namespace vantelo::cpufiles
