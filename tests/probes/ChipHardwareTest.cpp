@@ -102,6 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Performance", "PCPU", ids(0, 3)}}}),
     [](const testing::TestParamInfo<Machine>& info) { return info.param.name; });
 
+TEST(ChipHardwareBanks, WalkClustersInOrderAndNumberOnlyRepeatedTypes) {
+    // Listed out of order, as a device tree may; types other than E and P keep their letter.
+    std::vector<CpuPlacement> cpus{{7, 3, "P", 0}, {0, 0, "S", 0}, {5, 2, "P", 0}, {1, 0, "S", 0},
+                                   {2, 1, "X", 0}, {6, 3, "P", 0}, {4, 2, "P", 0}, {3, 1, "X", 0}};
+    EXPECT_EQ(ChipHardware::banksOf(cpus), (std::vector<CoreBank>{{"Super", "SCPU", {0, 1}},
+                                                                  {"Cluster", "XCPU", {2, 3}},
+                                                                  {"Performance 1", "PCPU", {4, 5}},
+                                                                  {"Performance 2", "PCPU1", {6, 7}}}));
+    cpus[3].package = 1;
+    for (const auto& bank : ChipHardware::banksOf(cpus)) EXPECT_EQ(bank.channel, std::nullopt) << bank.title;
+}
+
 TEST(ChipHardwareDiscovery, LeavesOfflineCpusOut) {
     TempDir sysfs;
     test::writeCpus(sysfs, cpuRange(0, 3, std::nullopt, std::nullopt), "0-1,3");
