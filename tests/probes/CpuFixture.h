@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -48,10 +49,26 @@ inline std::vector<FakeCpu> joined(std::initializer_list<std::vector<FakeCpu>> p
     return all;
 }
 
+using TimeInState = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
+
 // An Apple-style layout: efficiency cores 0–3 in cluster 0, performance cores 4–9 and 10–15 in
 // clusters 1 and 2, told apart by cpu_capacity.
 inline std::vector<FakeCpu> armThreeClusters(std::int64_t secondPackage = 0) {
     return joined({cpuRange(0, 3, 459, 0), cpuRange(4, 9, 1024, 1), cpuRange(10, 15, 1024, 2, secondPackage)});
+}
+
+inline void writePolicy(const TempDir& sysfs, const std::string& policy, const std::string& cpus) {
+    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/related_cpus", cpus + "\n");
+}
+
+inline void writeTimeInState(const TempDir& sysfs, const std::string& policy, const TimeInState& rows) {
+    std::string text;
+    for (const auto& [kHz, time] : rows) text += std::to_string(kHz) + " " + std::to_string(time) + "\n";
+    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/stats/time_in_state", text);
+}
+
+inline void writeCurrent(const TempDir& sysfs, const std::string& policy, std::uint32_t kHz) {
+    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/scaling_cur_freq", std::to_string(kHz) + "\n");
 }
 
 }  // namespace vantelo::test

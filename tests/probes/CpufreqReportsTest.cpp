@@ -2,29 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "probes/ClusterClocks.h"
 #include "probes/CpuFixture.h"
+#include "support/ChildProcess.h"
 
 namespace vantelo {
 namespace {
 
 using test::TempDir;
 using Clocks = std::map<std::string, double>;
-using TimeInState = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
-
-void writePolicy(const TempDir& sysfs, const std::string& policy, const std::string& cpus) {
-    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/related_cpus", cpus + "\n");
-}
-
-void writeTimeInState(const TempDir& sysfs, const std::string& policy, const TimeInState& rows) {
-    std::string text;
-    for (const auto& [kHz, time] : rows) text += std::to_string(kHz) + " " + std::to_string(time) + "\n";
-    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/stats/time_in_state", text);
-}
-
-void writeCurrent(const TempDir& sysfs, const std::string& policy, std::uint32_t kHz) {
-    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/scaling_cur_freq", std::to_string(kHz) + "\n");
-}
+using test::TimeInState;
+using test::writeCurrent;
+using test::writePolicy;
+using test::writeTimeInState;
 
 VLClocksHandle openOver(const TempDir& sysfs) {
     auto banks = ChipHardware::discover(sysfs.path(), sysfs.path()).banks;
@@ -156,6 +149,90 @@ TEST(TimeInState, ParsesFrequencyAndTimeLines) {
     for (const char* bad : {"600000\n", "600000 x\n", "600000 1 2\n", "-1 5\n", "99999999999 1\n", "1 -5\n"}) {
         EXPECT_EQ(parseTimeInState(bad), std::nullopt) << bad;
     }
+}
+
+// The probe as the recorder opens it: roots from the environment, banks from ChipHardware::current().
+class HostProbe {
+public:
+    HostProbe(const TempDir& procfs, const TempDir& sysfs) {
+        // A child that died must fail the test, not end it with SIGPIPE.
+        ::signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) std::abort();
+        child_ = std::make_unique<test::ChildProcess>(test::ChildProcess::Options{
+            .arguments = {std::string(VANTELO_BINARY_DIR) + "/clocks_probe"},
+            .environment = {"VANTELO_PROCFS=" + procfs.path().string(), "VANTELO_SYSFS=" + sysfs.path().string()},
+            .stdinFd = in[0],
+            .stdoutFd = out[1]});
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild_ = in[1];
+        fromChild_ = out[0];
+    }
+    ~HostProbe() {
+        ::close(toChild_);
+        child_.reset();
+        ::close(fromChild_);
+    }
+
+    // Lines up to and including the one saying whether the probe opened.
+    std::vector<std::string> start() {
+        std::vector<std::string> lines;
+        while (auto line = readLine()) {
+            lines.push_back(*line);
+            if (*line == "open" || *line == "unavailable") break;
+        }
+        return lines;
+    }
+
+    std::optional<std::string> sample() {
+        if (::write(toChild_, "\n", 1) != 1) return std::nullopt;
+        return readLine();
+    }
+
+private:
+    std::optional<std::string> readLine() {
+        while (true) {
+            if (auto newline = buffered_.find('\n'); newline != std::string::npos) {
+                std::string line = buffered_.substr(0, newline);
+                buffered_.erase(0, newline + 1);
+                return line;
+            }
+            pollfd fd{fromChild_, POLLIN, 0};
+            if (::poll(&fd, 1, 20'000) != 1) return std::nullopt;
+            char chunk[512];
+            ssize_t n = ::read(fromChild_, chunk, sizeof chunk);
+            if (n <= 0) return std::nullopt;
+            buffered_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    std::unique_ptr<test::ChildProcess> child_;
+    int toChild_ = -1, fromChild_ = -1;
+    std::string buffered_;
+};
+
+TEST(CpufreqReportsOnTheHost, ReadTheConfiguredRoots) {
+    ThreeClusters machine;
+    machine.write(100, 10, 0, 0, 5);
+    TempDir procfs;
+    procfs.write("cpuinfo", "processor\t: 0\nmodel name\t: Fixture Chip\n");
+    HostProbe probe(procfs, machine.sysfs);
+    EXPECT_EQ(probe.start(), (std::vector<std::string>{"chip Fixture Chip", "bank Efficiency ECPU 0 1 2 3",
+                                                       "bank Performance 1 PCPU 4 5 6 7 8 9",
+                                                       "bank Performance 2 PCPU1 10 11 12 13 14 15", "open"}));
+    EXPECT_EQ(probe.sample(), "nothing");
+    machine.write(130, 20, 10, 10, 15);
+    EXPECT_EQ(probe.sample(), "clocks ECPU=950 PCPU=1500 PCPU1=3500");
+}
+
+TEST(CpufreqReportsOnTheHost, WithoutCpufreqThereIsNoProbe) {
+    TempDir sysfs, procfs;
+    test::writeCpus(sysfs, test::cpuRange(0, 1, 1024, std::nullopt));
+    HostProbe probe(procfs, sysfs);
+    EXPECT_EQ(probe.start(), (std::vector<std::string>{"chip CPU", "bank Performance PCPU 0 1", "unavailable"}));
+    EXPECT_EQ(probe.sample(), "nothing");
+    EXPECT_EQ(probe.sample(), "nothing");
 }
 
 }  // namespace
