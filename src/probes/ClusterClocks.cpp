@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "probes/ChipHardware.h"
-#include "probes/linux/CpufreqReports.h"
 #include "probes/linux/CpuFiles.h"
+#include "probes/linux/CpufreqReports.h"
 
 namespace vantelo {
 

@@ -1,12 +1,11 @@
-#include "probes/ChipHardware.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "probes/ChipHardware.h"
 #include "probes/CpuFixture.h"
-#include "probes/linux/CpuTopology.h"
 #include "probes/linux/CpuFiles.h"
+#include "probes/linux/CpuTopology.h"
 
 namespace vantelo {
 namespace {
@@ -51,55 +50,55 @@ TEST_P(ChipHardwareDiscovery, FindsTheBanksOfTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, ChipHardwareDiscovery,
-    testing::Values(
-        Machine{"ArmClustersByCapacityAndClusterId",
-                test::armThreeClusters(),
-                {},
-                {{"Efficiency", "ECPU", ids(0, 3)},
-                 {"Performance 1", "PCPU", ids(4, 9)},
-                 {"Performance 2", "PCPU1", ids(10, 15)}}},
-        Machine{"TwoPackagesHaveNoChannels",
-                test::armThreeClusters(1),
-                {},
-                {{"Efficiency", std::nullopt, ids(0, 3)},
-                 {"Performance 1", std::nullopt, ids(4, 9)},
-                 {"Performance 2", std::nullopt, ids(10, 15)}}},
-        Machine{"BigLittleSharingOneClusterId",
-                joined({cpuRange(0, 3, 381, 0), cpuRange(4, 7, 1024, 0)}),
-                {},
-                {{"Efficiency", "ECPU", ids(0, 3)}, {"Performance", "PCPU", ids(4, 7)}}},
-        Machine{"IntelHybridPerformanceCoresFirst",
-                intelHybrid(),
-                {{"devices/cpu_core/cpus", "0-7\n"}, {"devices/cpu_atom/cpus", "8-15\n"}},
-                {{"Performance", "PCPU", ids(0, 7)},
-                 {"Efficiency 1", "ECPU", ids(8, 11)},
-                 {"Efficiency 2", "ECPU1", ids(12, 15)}}},
-        Machine{"IntelHybridWithItsEfficiencyCoresDisabled",
-                cpuRange(0, 3, std::nullopt, std::nullopt),
-                {{"devices/cpu_core/cpus", "0-3\n"}},
-                {{"Performance", "PCPU", ids(0, 3)}}},
-        // A virtual machine reports a cluster_id per vCPU and equal capacities: still one cluster.
-        Machine{"HomogeneousWithPerCpuClusterIds",
-                joined({cpuRange(0, 0, 1024, 0), cpuRange(1, 1, 1024, 1)}),
-                {},
-                {{"Performance", "PCPU", ids(0, 1)}}},
-        Machine{"HomogeneousWithoutCapacities",
-                cpuRange(0, 7, std::nullopt, std::nullopt),
-                {},
-                {{"Performance", "PCPU", ids(0, 7)}}},
-        Machine{"HomogeneousOnTwoSockets",
-                joined({cpuRange(0, 3, std::nullopt, 0, 0), cpuRange(4, 7, std::nullopt, 1, 1)}),
-                {},
-                {{"Performance", std::nullopt, ids(0, 7)}}},
-        Machine{"NoPackageIdsMeansNoChannel",
-                {{0, std::nullopt, std::nullopt, 0, std::nullopt}, {1, std::nullopt, std::nullopt, 1, std::nullopt}},
-                {},
-                {{"Performance", std::nullopt, ids(0, 1)}}},
-        // A missing capacity makes the types unknowable: one cluster rather than a guess.
-        Machine{"OneCapacityMissing",
-                joined({cpuRange(0, 1, 512, 0), cpuRange(2, 3, std::nullopt, 1)}),
-                {},
-                {{"Performance", "PCPU", ids(0, 3)}}}),
+    testing::Values(Machine{"ArmClustersByCapacityAndClusterId",
+                            test::armThreeClusters(),
+                            {},
+                            {{"Efficiency", "ECPU", ids(0, 3)},
+                             {"Performance 1", "PCPU", ids(4, 9)},
+                             {"Performance 2", "PCPU1", ids(10, 15)}}},
+                    Machine{"TwoPackagesHaveNoChannels",
+                            test::armThreeClusters(1),
+                            {},
+                            {{"Efficiency", std::nullopt, ids(0, 3)},
+                             {"Performance 1", std::nullopt, ids(4, 9)},
+                             {"Performance 2", std::nullopt, ids(10, 15)}}},
+                    Machine{"BigLittleSharingOneClusterId",
+                            joined({cpuRange(0, 3, 381, 0), cpuRange(4, 7, 1024, 0)}),
+                            {},
+                            {{"Efficiency", "ECPU", ids(0, 3)}, {"Performance", "PCPU", ids(4, 7)}}},
+                    Machine{"IntelHybridPerformanceCoresFirst",
+                            intelHybrid(),
+                            {{"devices/cpu_core/cpus", "0-7\n"}, {"devices/cpu_atom/cpus", "8-15\n"}},
+                            {{"Performance", "PCPU", ids(0, 7)},
+                             {"Efficiency 1", "ECPU", ids(8, 11)},
+                             {"Efficiency 2", "ECPU1", ids(12, 15)}}},
+                    Machine{"IntelHybridWithItsEfficiencyCoresDisabled",
+                            cpuRange(0, 3, std::nullopt, std::nullopt),
+                            {{"devices/cpu_core/cpus", "0-3\n"}},
+                            {{"Performance", "PCPU", ids(0, 3)}}},
+                    // A virtual machine reports a cluster_id per vCPU and equal capacities: still one cluster.
+                    Machine{"HomogeneousWithPerCpuClusterIds",
+                            joined({cpuRange(0, 0, 1024, 0), cpuRange(1, 1, 1024, 1)}),
+                            {},
+                            {{"Performance", "PCPU", ids(0, 1)}}},
+                    Machine{"HomogeneousWithoutCapacities",
+                            cpuRange(0, 7, std::nullopt, std::nullopt),
+                            {},
+                            {{"Performance", "PCPU", ids(0, 7)}}},
+                    Machine{"HomogeneousOnTwoSockets",
+                            joined({cpuRange(0, 3, std::nullopt, 0, 0), cpuRange(4, 7, std::nullopt, 1, 1)}),
+                            {},
+                            {{"Performance", std::nullopt, ids(0, 7)}}},
+                    Machine{"NoPackageIdsMeansNoChannel",
+                            {{0, std::nullopt, std::nullopt, 0, std::nullopt},
+                             {1, std::nullopt, std::nullopt, 1, std::nullopt}},
+                            {},
+                            {{"Performance", std::nullopt, ids(0, 1)}}},
+                    // A missing capacity makes the types unknowable: one cluster rather than a guess.
+                    Machine{"OneCapacityMissing",
+                            joined({cpuRange(0, 1, 512, 0), cpuRange(2, 3, std::nullopt, 1)}),
+                            {},
+                            {{"Performance", "PCPU", ids(0, 3)}}}),
     [](const testing::TestParamInfo<Machine>& info) { return info.param.name; });
 
 TEST(ChipHardwareBanks, WalkClustersInOrderAndNumberOnlyRepeatedTypes) {
@@ -162,15 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "ignored", "Intel(R) Core(TM) i7-1260P"},
         NameCase{"ArmHardware", "processor\t: 0\nBogoMIPS\t: 48.00\n\nHardware\t: Qualcomm SM8250\n", std::nullopt,
                  "Qualcomm SM8250"},
-        NameCase{"RaspberryPiModel",
-                 "processor\t: 0\nBogoMIPS\t: 108.00\n\nRevision\t: c03114\nModel\t\t: Raspberry Pi 4 Model B Rev 1.4\n",
-                 std::nullopt, "Raspberry Pi 4 Model B Rev 1.4"},
+        NameCase{
+            "RaspberryPiModel",
+            "processor\t: 0\nBogoMIPS\t: 108.00\n\nRevision\t: c03114\nModel\t\t: Raspberry Pi 4 Model B Rev 1.4\n",
+            std::nullopt, "Raspberry Pi 4 Model B Rev 1.4"},
         NameCase{"ModelNamePreferredOverHardware", "Hardware\t: BCM2835\nmodel name\t: ARMv7 Processor rev 4 (v7l)\n",
                  std::nullopt, "ARMv7 Processor rev 4 (v7l)"},
         NameCase{"EmptyModelNameFallsThrough", "model name\t:\nHardware\t: Board\n", std::nullopt, "Board"},
-        NameCase{"DeviceTreeModel", "processor\t: 0\nBogoMIPS\t: 48.00\n", std::string("Apple MacBook Pro (M1 Pro)\0", 27),
-                 "Apple MacBook Pro (M1 Pro)"},
-        NameCase{"InvalidUtf8Repaired", "model name\t: Fast\xff" "CPU\n", std::nullopt, "Fast\xef\xbf\xbd" "CPU"},
+        NameCase{"DeviceTreeModel", "processor\t: 0\nBogoMIPS\t: 48.00\n",
+                 std::string("Apple MacBook Pro (M1 Pro)\0", 27), "Apple MacBook Pro (M1 Pro)"},
+        NameCase{"InvalidUtf8Repaired",
+                 "model name\t: Fast\xff"
+                 "CPU\n",
+                 std::nullopt,
+                 "Fast\xef\xbf\xbd"
+                 "CPU"},
         NameCase{"NothingReadable", std::nullopt, std::nullopt, "CPU"}),
     [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 

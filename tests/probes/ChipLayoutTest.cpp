@@ -1,8 +1,7 @@
-#include "probes/ChipLayout.h"
-
 #include <gtest/gtest.h>
 
 #include "probes/BankClock.h"
+#include "probes/ChipLayout.h"
 
 namespace vantelo {
 namespace {
@@ -20,9 +19,8 @@ TEST(ChipLayout, CutsEachBankIntoRowsOfSix) {
     CoreBank twelve{"Logical cores", std::nullopt, ids(0, 11)};
 
     EXPECT_EQ(ChipLayout::of({efficiency, empty, performance}).rows,
-              (std::vector<ChipLayout::Row>{{efficiency, ids(0, 3), true},
-                                            {performance, ids(4, 9), true},
-                                            {performance, ids(10, 13), false}}));
+              (std::vector<ChipLayout::Row>{
+                  {efficiency, ids(0, 3), true}, {performance, ids(4, 9), true}, {performance, ids(10, 13), false}}));
     EXPECT_EQ(ChipLayout::of({twelve}).rows,
               (std::vector<ChipLayout::Row>{{twelve, ids(0, 5), true}, {twelve, ids(6, 11), false}}));
     EXPECT_TRUE(ChipLayout::of({}).rows.empty());
@@ -42,9 +40,9 @@ TEST_P(BankClock, ShowsTheChannelsClockInGigahertz) {
     Reading reading;
     reading.clusterMHz = c.clusterMHz;
     EXPECT_EQ(bankClockText(c.bank, reading), c.text);
-    EXPECT_EQ(bankClockHelp(c.bank, reading), c.text == "\u2014"
-                                                  ? "Clock unavailable"
-                                                  : "Average clock while this cluster was active during the last sample.");
+    EXPECT_EQ(bankClockHelp(c.bank, reading),
+              c.text == "\u2014" ? "Clock unavailable"
+                                 : "Average clock while this cluster was active during the last sample.");
 }
 
 const std::map<std::string, double> clocks{{"ECPU", 1056.4}, {"PCPU", 3228}, {"PCPU1", 999.5}};
@@ -57,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockCase{"NoChannel", {"Logical cores", std::nullopt, {0}}, clocks, "\u2014"},
                     ClockCase{"ChannelNotInReading", {"Performance 3", "PCPU2", {0}}, clocks, "\u2014"},
                     ClockCase{"ReadingWithoutClocks", {"Performance", "PCPU", {0}}, std::nullopt, "\u2014"},
-                    ClockCase{"EmptyClockMap", {"Performance", "PCPU", {0}}, std::map<std::string, double>{},
-                              "\u2014"}),
+                    ClockCase{
+                        "EmptyClockMap", {"Performance", "PCPU", {0}}, std::map<std::string, double>{}, "\u2014"}),
     [](const testing::TestParamInfo<ClockCase>& info) { return info.param.name; });
 
 }  // namespace

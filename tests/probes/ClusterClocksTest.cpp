@@ -1,9 +1,9 @@
-#include "probes/ClusterClocks.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+
+#include "probes/ClusterClocks.h"
 
 namespace vantelo {
 namespace {
@@ -116,16 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         MeanCase{"TrailingCharacterInAStateName", channel("ECPU", {{"V0P0x", 30}, {"V1P1", 10}}), std::nullopt},
         MeanCase{"TrailingSpaceInAStateName", channel("ECPU", {{"V0P0", 30}, {"V1P1 ", 10}}), std::nullopt},
         MeanCase{"NegativeResidency", channel("ECPU", {{"V0P0", 30}, {"V1P1", -1}}), std::nullopt},
-        MeanCase{"StateWithoutAName",
-                 ReportChannel{"ECPU", {{"V0P0", 30}, {std::nullopt, 5}, {"V1P1", 10}}}, std::nullopt},
+        MeanCase{"StateWithoutAName", ReportChannel{"ECPU", {{"V0P0", 30}, {std::nullopt, 5}, {"V1P1", 10}}},
+                 std::nullopt},
         MeanCase{"OverlongStateName", channel("ECPU", {{"V0P0", 30}, {"V00000000000000000000000000001P1", 10}}),
                  std::nullopt},
         MeanCase{"NoStates", channel("ECPU", {}), std::nullopt},
         MeanCase{"EfficiencyChannelWithOnlyAPerformanceTable",
-                 channel("ECPU", {{"OFF", 50}, {"IDLE", 100}, {"V0P0", 30}, {"V1P1", 10}}), std::nullopt,
-                 std::nullopt},
-        MeanCase{"EmptyEfficiencyTable", channel("ECPU", {{"V0P0", 30}, {"V1P1", 10}}), std::nullopt,
-                 FrequencyTable{}},
+                 channel("ECPU", {{"OFF", 50}, {"IDLE", 100}, {"V0P0", 30}, {"V1P1", 10}}), std::nullopt, std::nullopt},
+        MeanCase{"EmptyEfficiencyTable", channel("ECPU", {{"V0P0", 30}, {"V1P1", 10}}), std::nullopt, FrequencyTable{}},
         MeanCase{"TableLengthNotAMultipleOfEight", channel("ECPU", {{"V0P0", 30}, {"V1P1", 10}}), std::nullopt,
                  [] {
                      auto table = ecpuTable;
@@ -151,8 +149,8 @@ TEST(ClusterClockTable, ReadsKilohertzOrHertz) {
         std::uint32_t raw;
         double mhz;
     };
-    for (Row row : {Row{600'000, 600}, Row{99'999'999, 99'999.999}, Row{100'000'000, 100}, Row{3'228'000'000, 3228},
-                    Row{0, 0}}) {
+    for (Row row :
+         {Row{600'000, 600}, Row{99'999'999, 99'999.999}, Row{100'000'000, 100}, Row{3'228'000'000, 3228}, Row{0, 0}}) {
         EXPECT_DOUBLE_EQ(frequencyTableMHz(encodeFrequencyTable({1, row.raw}), 1), row.mhz) << row.raw;
     }
     // Only the first four bytes of an entry count, little-endian.

@@ -1,12 +1,10 @@
-#include "probes/linux/CpufreqReports.h"
-
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <unistd.h>
 
 #include "probes/ClusterClocks.h"
 #include "probes/CpuFixture.h"
+#include "probes/linux/CpufreqReports.h"
 #include "support/ChildProcess.h"
 
 namespace vantelo {
