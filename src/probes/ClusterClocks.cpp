@@ -86,8 +86,12 @@ std::optional<double> channelMean(const ReportChannel& channel, const FrequencyT
 }  // namespace
 
 VLClocks* vl_clocks_open() {
-    const auto& chip = ChipHardware::current();
-    return vl_clocks_open(std::make_unique<CpufreqReports>(cpufiles::sysfsRoot(), chip.banks));
+    return vl_clocks_open(std::make_unique<CpufreqReports>(cpufiles::sysfsRoot(), ChipHardware::current().banks));
+}
+
+VLClocks* vl_clocks_open(const std::filesystem::path& sysfs) {
+    auto banks = ChipHardware::banksOf(readCpuPlacements(sysfs));
+    return vl_clocks_open(std::make_unique<CpufreqReports>(sysfs, banks));
 }
 
 VLClocks* vl_clocks_open(std::unique_ptr<ClusterReports> reports) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,9 @@ struct VLClocks {
 // The probe over the host's cpufreq statistics for the banks of ChipHardware::current(); nothing
 // when no bank has a clock to report.
 VLClocks* vl_clocks_open();
+
+// The same below another sysfs root, with the banks discovered there.
+VLClocks* vl_clocks_open(const std::filesystem::path& sysfs);
 
 // The probe over a given report source; nothing when it has no channels to report on, or has
 // residency channels but neither frequency table.

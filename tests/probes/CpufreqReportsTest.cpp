@@ -17,10 +17,7 @@ using test::writeCurrent;
 using test::writePolicy;
 using test::writeTimeInState;
 
-VLClocksHandle openOver(const TempDir& sysfs) {
-    auto banks = ChipHardware::discover(sysfs.path(), sysfs.path()).banks;
-    return VLClocksHandle(vl_clocks_open(std::make_unique<CpufreqReports>(sysfs.path(), banks)));
-}
+VLClocksHandle openOver(const TempDir& sysfs) { return VLClocksHandle(vl_clocks_open(sysfs.path())); }
 
 // The three-cluster machine with one policy per cluster; the second performance cluster can also
 // boost to 3.5 GHz, so the performance table has four entries.
