@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "probes/CallCounter.h"
 #include "probes/ToolRun.h"
+#include "probes/TrafficSampler.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -186,6 +188,39 @@ TEST(TrafficHelper, ReadsProcessesFromTheProcfsRootAndCountsASharedSocketOnce) {
     EXPECT_GE(rows["relay, one.300"].out, 5000u);
     EXPECT_GE(rows["odd?name.310"].out, 3000u);
     EXPECT_GE(rows["abcdefghijklmnopq.320"].out, 1000u);
+}
+
+TEST(TrafficHelper, SamplerFindsTheHelperBesideItselfAndRatesThisProcess) {
+    LoopbackConnection connection(1000, 0);
+    test::CallCounter collections;
+    std::atomic<bool> moved = false;
+    auto release = [&] {
+        moved = true;
+        moved.notify_all();
+    };
+    auto count = collections.callback();
+    std::atomic<int> runs = 0;
+    auto steps = std::make_shared<std::atomic<int>>(0);
+    TrafficSampler sampler({.arguments = {"--include-loopback"},
+                            .interval = 20ms,
+                            .clock = [steps] { return Date{8.0 * steps->fetch_add(1)}; },
+                            .collected =
+                                [&] {
+                                    count();
+                                    // Hold the second run back until the bytes have moved.
+                                    if (runs++ == 0) moved.wait(false);
+                                }});
+    // Released however the test ends, so the sampler's thread can be joined.
+    std::unique_ptr<void, std::function<void(void*)>> releaseAtEnd(&moved, [&](void*) { release(); });
+    ASSERT_TRUE(collections.waitFor(1));
+    LoopbackConnection::move(connection.client.get(), connection.server.get(), 80000);
+    LoopbackConnection::waitUntilAcked(connection.client.get());
+    release();
+    ASSERT_TRUE(collections.waitFor(2));
+
+    auto sample = sampler.cached();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->rows, (std::vector<TrafficRow>{{ownKey(), 10000, 10000}}));
 }
 
 TEST(TrafficHelper, FailsWhenTheProcfsRootCannotBeListed) {
