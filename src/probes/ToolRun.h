@@ -26,7 +26,7 @@ struct ToolRequest {
     std::size_t maxOutput = 16 * 1024 * 1024;
 };
 
-// Runs a helper with its standard output on a pipe and its standard error on /dev/null, in a
+// Runs a helper with its standard output on a pipe and its standard input and error on /dev/null, in a
 // process group of its own so that the time limit also reaches anything it started (which could
 // otherwise hold the pipe open). Absent when the tool cannot be launched. A stop request ends the
 // tool at once. Output beyond maxOutput ends the tool too. A run succeeds when it was not cut off
