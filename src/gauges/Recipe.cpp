@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "gauges/Bytes.h"
+#include "probes/Bytes.h"
 #include "gauges/Failure.h"
 #include "gauges/NumberText.h"
 #include "gauges/UserText.h"

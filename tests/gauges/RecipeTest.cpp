@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gauges/Bytes.h"
+#include "probes/Bytes.h"
 #include "gauges/Failure.h"
 #include "gauges/Recipe.h"
 
