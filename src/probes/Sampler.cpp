@@ -1,0 +1,192 @@
+#include "probes/Sampler.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "probes/NetworkViews.h"
+#include "probes/ProcessorLoad.h"
+#include "probes/linux/HostSensors.h"
+#include "probes/linux/ProcessStatCache.h"
+#include "record/Utf8.h"
+
+namespace vantelo {
+
+namespace {
+
+constexpr std::uint32_t maxProcessors = 256;
+constexpr double longestInterval = 15;  // seconds; longer means the machine slept or we stalled
+
+double bootTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::int32_t processBufferSize(const ProbeRoots& roots) {
+    std::int32_t present = vl_process_count(roots);
+    return present < 2048 ? 4096 : 2 * present;
+}
+
+// Keeping a descriptor open per process needs more than the usual soft limit of 1024.
+void raiseOpenFileLimit(std::size_t wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = std::min<rlim_t>(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+std::string nameOf(const VLProcess& record) {
+    std::size_t length = ::strnlen(record.name, sizeof record.name);
+    return repairedUtf8(std::string_view(record.name, length));
+}
+
+}  // namespace
+
+SamplerClock SamplerClock::system() { return {bootTime, Date::now}; }
+
+Sampler::Sampler() : Sampler(ProbeRoots::fromEnvironment(), SamplerClock::system()) {}
+
+Sampler::Sampler(ProbeRoots roots, SamplerClock clock, std::string dataVolume)
+    : roots_(std::move(roots)),
+      clock_(std::move(clock)),
+      dataVolume_(std::move(dataVolume)),
+      network_(roots_),
+      gpu_(roots_) {
+    openClusterClocks();
+    previousTime_ = clock_.uptime();
+    session_ = Uuid::random();
+    startTrafficSampler();
+    startFileSampler();
+    raw_.resize(static_cast<std::size_t>(processBufferSize(roots_)));
+    raiseOpenFileLimit(raw_.size() + 512);
+    statCache_ = std::make_unique<ProcessStatCache>(static_cast<std::int32_t>(raw_.size()));
+    previousProcs_.reserve(raw_.size());
+    nextProcs_.reserve(raw_.size());
+    rowRecords_.reserve(raw_.size());
+    rows_.reserve(raw_.size());
+}
+
+Sampler::~Sampler() = default;
+
+void Sampler::openClusterClocks() {}
+std::optional<std::map<std::string, double>> Sampler::sampleClusterClocks() { return std::nullopt; }
+void Sampler::startTrafficSampler() {}
+std::optional<TrafficSample> Sampler::latestTraffic() const { return std::nullopt; }
+void Sampler::startFileSampler() {}
+std::optional<std::map<std::string, double>> Sampler::latestFileValues() const { return std::nullopt; }
+
+const Sampler::ProcessTime* Sampler::previousProcess(std::int32_t pid) const {
+    auto it = std::lower_bound(previousProcs_.begin(), previousProcs_.end(), pid,
+                               [](const ProcessTime& p, std::int32_t id) { return p.pid < id; });
+    return it != previousProcs_.end() && it->pid == pid ? &*it : nullptr;
+}
+
+void Sampler::sampleProcesses(bool valid, double elapsed, std::int32_t processors, Reading& reading) {
+    const std::int32_t filled =
+        vl_processes(roots_, raw_.data(), static_cast<std::int32_t>(raw_.size()), statCache_.get());
+    nextProcs_.clear();
+    rows_.clear();
+    rowRecords_.clear();
+    bool ascending = true;
+    for (std::int32_t i = 0; i < filled; ++i) {
+        const VLProcess& record = raw_[static_cast<std::size_t>(i)];
+        if (!nextProcs_.empty() && nextProcs_.back().pid >= record.pid) ascending = false;
+        nextProcs_.push_back({record.pid, record.start, record.time_ns});
+        if (!valid) continue;
+        const ProcessTime* before = previousProcess(record.pid);
+        // A new pid, a reused one or a clock that went backwards has no honest figure yet.
+        if (!before || before->start != record.start || record.time_ns < before->time_ns) continue;
+        double seconds = static_cast<double>(record.time_ns - before->time_ns) / 1e9;
+        double cpu = std::min(100 * seconds / elapsed / processors, 100.0);
+        if (cpu > 0) reading.processCPU[nameOf(record)] += cpu;
+        rows_.push_back({record.pid, cpu, static_cast<double>(record.resident)});
+        rowRecords_.push_back(static_cast<std::size_t>(i));
+    }
+    if (!ascending)
+        std::sort(nextProcs_.begin(), nextProcs_.end(),
+                  [](const ProcessTime& a, const ProcessTime& b) { return a.pid < b.pid; });
+    std::swap(previousProcs_, nextProcs_);
+
+    for (std::size_t position : rankProcesses(rows_)) {
+        const VLProcess& record = raw_[rowRecords_[position]];
+        reading.processes.push_back({record.pid, nameOf(record), rows_[position].cpu, rows_[position].resident});
+    }
+}
+
+std::optional<Reading> Sampler::sample() {
+    Reading reading;
+    const double now = clock_.uptime();
+    reading.clusterMHz = sampleClusterClocks();
+    const double elapsed = now - previousTime_;
+    previousTime_ = now;
+
+    std::uint32_t tickBuffer[4 * maxProcessors] = {};
+    const std::int32_t processors = vl_cpu(roots_, tickBuffer, maxProcessors);
+    if (processors < 1) return std::nullopt;
+    std::span<const std::uint32_t> ticks(tickBuffer, 4 * static_cast<std::size_t>(processors));
+    const bool valid = previousTicks_.size() == ticks.size() && elapsed > 0 && elapsed < longestInterval;
+    ProcessorLoad load;
+    if (valid) load = processorLoad(previousTicks_, ticks);
+    previousTicks_.assign(ticks.begin(), ticks.end());
+
+    sampleProcesses(valid, elapsed, processors, reading);
+
+    NetworkLinks::Sample network = network_.sample(now, elapsed);
+
+    auto disk = diskBytes(roots_);
+    if (disk && valid && previousDisk_ && disk->first >= previousDisk_->first &&
+        disk->second >= previousDisk_->second) {
+        reading.diskRead = (disk->first - previousDisk_->first) / elapsed;
+        reading.diskWrite = (disk->second - previousDisk_->second) / elapsed;
+    }
+    previousDisk_ = disk;
+
+    const VLMemory memory = vl_memory(roots_);
+    if (memory.ok == 1 && valid && previousSwapouts_ && memory.swapouts >= *previousSwapouts_)
+        reading.swapOutPagesPerSecond = static_cast<double>(memory.swapouts - *previousSwapouts_) / elapsed;
+    previousSwapouts_ = memory.ok == 1 ? std::optional(memory.swapouts) : std::nullopt;
+
+    // Sampled before the withholding check: the i915 figure needs its previous counter too.
+    const std::optional<double> gpu = gpu_.sample(now, valid);
+
+    if (!valid || !(load.total > 0)) return std::nullopt;
+
+    const VolumeSpace volume = volumeSpace(dataVolume_);
+    reading.diskCapacity = volume.capacity;
+    reading.diskFree = volume.free;
+    reading.date = clock_.wallClock();
+    reading.session = session_;
+    reading.thermal = thermalState(roots_);
+
+    for (const auto& link : network.links) {
+        if (!reading.interface.empty()) reading.interface += " + ";
+        reading.interface += link.device;
+        reading.received = reading.received.value_or(0) + static_cast<double>(link.received);
+        reading.sent = reading.sent.value_or(0) + static_cast<double>(link.sent);
+    }
+    reading.rx = combined(network.links, &LinkReading::down);
+    reading.tx = combined(network.links, &LinkReading::up);
+    reading.links = std::move(network.links);
+    reading.defaultDevice = std::move(network.defaultDevice);
+
+    reading.traffic = latestTraffic();
+    reading.external = latestFileValues();
+    reading.gpu = gpu;
+    reading.battery = batteryLevel(roots_);
+
+    reading.cpu = (load.user + load.system) / load.total * 100;
+    reading.user = load.user / load.total * 100;
+    reading.system = load.system / load.total * 100;
+    reading.cores = std::move(load.cores);
+    reading.memory = static_cast<double>(memory.wired + memory.internal + memory.compressed);
+    reading.wired = static_cast<double>(memory.wired);
+    reading.compressed = static_cast<double>(memory.compressed);
+    reading.swap = static_cast<double>(memory.swap_used);
+    reading.pressure = memory.pressure;
+    return reading;
+}
+
+}  // namespace vantelo

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "probes/NetworkLinks.h"
+#include "probes/ProcessRanking.h"
+#include "probes/linux/GpuBusy.h"
+#include "probes/linux/ProbeRoots.h"
+#include "probes/linux/Probes.h"
+#include "record/Reading.h"
+
+namespace vantelo {
+
+class ProcessStatCache;
+
+// The clocks a Sampler reads; tests replace them.
+struct SamplerClock {
+    std::function<double()> uptime;  // seconds, counting through suspend (CLOCK_BOOTTIME)
+    std::function<Date()> wallClock;
+
+    static SamplerClock system();
+};
+
+// Measures the whole machine once per recorder tick and assembles a Reading. Withholds the first
+// sample and any sample over an implausible interval, so every Reading it returns has its rates.
+// Used from one thread only.
+class Sampler {
+public:
+    // Reads VANTELO_PROCFS and VANTELO_SYSFS once and uses the system clocks.
+    Sampler();
+    // `dataVolume` is the path whose file system reports disk capacity and free space.
+    Sampler(ProbeRoots roots, SamplerClock clock, std::string dataVolume = "/");
+    ~Sampler();
+    Sampler(const Sampler&) = delete;
+    Sampler& operator=(const Sampler&) = delete;
+
+    std::optional<Reading> sample();
+
+    const Uuid& session() const { return session_; }
+    std::size_t processCapacity() const { return raw_.size(); }
+
+private:
+    struct ProcessTime {
+        std::int32_t pid;
+        std::uint64_t start;
+        std::uint64_t time_ns;
+    };
+
+    // Where the cluster-clock probe, the per-process traffic sampler and the file-value sampler
+    // plug in; until they exist their Reading fields stay absent.
+    void openClusterClocks();
+    std::optional<std::map<std::string, double>> sampleClusterClocks();
+    void startTrafficSampler();
+    std::optional<TrafficSample> latestTraffic() const;
+    void startFileSampler();
+    std::optional<std::map<std::string, double>> latestFileValues() const;
+
+    void sampleProcesses(bool valid, double elapsed, std::int32_t processors, Reading& reading);
+    const ProcessTime* previousProcess(std::int32_t pid) const;
+
+    ProbeRoots roots_;
+    SamplerClock clock_;
+    std::string dataVolume_;
+
+    std::vector<std::uint32_t> previousTicks_;
+    double previousTime_ = 0;
+    std::vector<ProcessTime> previousProcs_;  // ascending pid
+    NetworkLinks network_;
+    std::optional<std::uint64_t> previousSwapouts_;
+    std::optional<std::pair<double, double>> previousDisk_;
+    Uuid session_;
+    GpuBusy gpu_;
+    std::vector<VLProcess> raw_;
+    std::unique_ptr<ProcessStatCache> statCache_;
+
+    // Scratch reused every tick so a tick allocates nothing per process.
+    std::vector<ProcessTime> nextProcs_;
+    std::vector<std::size_t> rowRecords_;
+    std::vector<RankedProcess> rows_;
+};
+
+}  // namespace vantelo

@@ -1,0 +1,113 @@
+#include "probes/linux/HostSensors.h"
+
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "probes/linux/KernelFiles.h"
+#include "probes/linux/KernelParsers.h"
+
+namespace vantelo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double sectorBytes = 512;  // diskstats counts 512-byte sectors whatever the device's own
+
+// Entries of a directory in name order, so results do not depend on the file system's order.
+std::vector<fs::path> sortedEntries(const fs::path& dir) {
+    std::vector<fs::path> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> diskBytes(const ProbeRoots& roots) {
+    std::set<std::string> disks;
+    for (const auto& block : sortedEntries(roots.sysfs + "/block")) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(block / "device", ec))) disks.insert(block.filename().string());
+    }
+    if (disks.empty()) return std::nullopt;
+    std::vector<char> buffer(256 * 1024);
+    auto text = readFileInto((roots.procfs + "/diskstats").c_str(), buffer);
+    if (!text) return std::nullopt;
+    double read = 0, written = 0;
+    bool any = false;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        auto line = parseDiskstatLine(nextLine(rest));
+        if (!line || !disks.contains(std::string(line->name))) continue;
+        read += static_cast<double>(line->sectorsRead) * sectorBytes;
+        written += static_cast<double>(line->sectorsWritten) * sectorBytes;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return std::pair{read, written};
+}
+
+VolumeSpace volumeSpace(const std::string& path) {
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return {};
+    double unit = static_cast<double>(info.f_frsize);
+    return {static_cast<double>(info.f_blocks) * unit, static_cast<double>(info.f_bavail) * unit};
+}
+
+std::optional<double> batteryLevel(const ProbeRoots& roots) {
+    for (const auto& supply : sortedEntries(roots.sysfs + "/class/power_supply")) {
+        std::string dir = supply.string();
+        if (readSmallFile(dir + "/type") != "Battery") continue;
+        // Mice and headsets report their batteries here too; only the machine's own counts.
+        if (readSmallFile(dir + "/scope") == "Device") continue;
+        for (const char* kind : {"energy", "charge"}) {
+            auto now = readUnsignedFile(dir + "/" + kind + "_now");
+            auto full = readUnsignedFile(dir + "/" + kind + "_full");
+            if (!now || !full) continue;
+            if (*full == 0) break;
+            // Worn batteries can report more than their last full charge.
+            return std::min(100.0, static_cast<double>(*now) / static_cast<double>(*full) * 100);
+        }
+    }
+    return std::nullopt;
+}
+
+int thermalState(const ProbeRoots& roots) {
+    int worst = 0;
+    for (const auto& zone : sortedEntries(roots.sysfs + "/class/thermal")) {
+        std::string dir = zone.string();
+        if (!zone.filename().string().starts_with("thermal_zone")) continue;
+        auto temperature = readSignedFile(dir + "/temp");
+        if (!temperature) continue;
+        std::optional<std::int64_t> critical, hot, passive;
+        for (int trip = 0;; ++trip) {
+            std::string prefix = dir + "/trip_point_" + std::to_string(trip);
+            auto type = readSmallFile(prefix + "_type");
+            if (!type) break;
+            auto at = readSignedFile(prefix + "_temp");
+            if (!at) continue;
+            auto lowest = [&](std::optional<std::int64_t>& slot) { slot = slot ? std::min(*slot, *at) : *at; };
+            if (*type == "critical") lowest(critical);
+            if (*type == "hot") lowest(hot);
+            if (*type == "passive") lowest(passive);
+        }
+        int state = 0;
+        if (critical && *temperature >= *critical) {
+            state = 3;
+        } else if (hot && *temperature >= *hot) {
+            state = 2;
+        } else if (passive && *temperature >= *passive) {
+            state = 1;
+        }
+        worst = std::max(worst, state);
+    }
+    return worst;
+}
+
+}  // namespace vantelo

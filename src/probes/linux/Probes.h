@@ -1,0 +1,51 @@
+#pragma once
+
+// The low-level probes: plain functions that read the kernel's cumulative counters into
+// caller-owned buffers. They keep no state of their own, allocate nothing per process, and report
+// failure only through their result.
+
+#include <cstdint>
+
+#include "probes/linux/ProbeRoots.h"
+
+namespace vantelo {
+
+class ProcessStatCache;
+
+struct VLProcess {
+    std::int32_t pid;
+    std::uint64_t start;    // start time in clock ticks after boot; tells two users of one pid apart
+    std::uint64_t time_ns;  // user + system time since the process started
+    std::uint64_t resident; // bytes
+    char name[128];         // zero-terminated
+};
+
+struct VLMemory {
+    std::uint64_t wired;       // bytes
+    std::uint64_t compressed;  // bytes
+    std::uint64_t internal;    // bytes
+    std::uint64_t swap_used;   // bytes
+    std::uint64_t swapouts;    // pages since boot
+    std::int32_t ok;           // 1 when the VM statistics were read
+    std::int32_t pressure;     // 1 normal, 2 warning, 4 critical, 0 unknown
+};
+
+// Four counters per processor in the order user, system, idle, nice; returns the processors
+// written, at most maxProcessors, 0 on failure.
+std::int32_t vl_cpu(const ProbeRoots& roots, std::uint32_t* out, std::uint32_t maxProcessors);
+
+VLMemory vl_memory(const ProbeRoots& roots);
+
+// Fills records from out[0] in ascending pid order and returns how many. With a cache, the
+// /proc/<pid>/stat descriptors stay open between calls, which makes a call several times cheaper.
+std::int32_t vl_processes(const ProbeRoots& roots, VLProcess* out, std::int32_t capacity,
+                          ProcessStatCache* cache = nullptr);
+
+// The number of processes now, for sizing the buffer; 0 when procfs cannot be listed.
+std::int32_t vl_process_count(const ProbeRoots& roots);
+
+// The interface's index with its cumulative byte counters when it is up and running, else 0 with
+// the outputs untouched.
+std::int32_t vl_network(const ProbeRoots& roots, const char* name, std::uint64_t* received, std::uint64_t* sent);
+
+}  // namespace vantelo

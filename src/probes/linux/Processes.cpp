@@ -1,0 +1,215 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "probes/linux/KernelFiles.h"
+#include "probes/linux/KernelParsers.h"
+#include "probes/linux/ProcessStatCache.h"
+#include "probes/linux/Probes.h"
+
+namespace vantelo {
+
+namespace {
+
+// The kernel cuts names to 15 bytes (TASK_COMM_LEN - 1).
+constexpr std::size_t kernelNameLimit = 15;
+
+std::optional<std::int32_t> pidOf(const char* entryName) {
+    auto value = parseSigned(entryName);
+    if (!value || *value <= 0 || *value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(*value);
+}
+
+// Numeric entries of procfs, at most `capacity`, ascending as the kernel lists them (sorted here
+// too, so fixture trees behave the same).
+std::int32_t listPids(const ProbeRoots& roots, std::int32_t* ids, std::int32_t capacity) {
+    DIR* dir = ::opendir(roots.procfs.c_str());
+    if (!dir) return 0;
+    std::int32_t n = 0;
+    while (n < capacity) {
+        dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        if (auto pid = pidOf(entry->d_name)) ids[n++] = *pid;
+    }
+    ::closedir(dir);
+    std::sort(ids, ids + n);
+    return n;
+}
+
+std::string_view basenameOf(std::string_view path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void copyName(char (&out)[128], std::string_view name) {
+    std::size_t n = std::min(name.size(), sizeof out - 1);
+    std::memcpy(out, name.data(), n);
+    out[n] = '\0';
+}
+
+// The full name behind a 15-byte kernel name: the executable's file name, else argv[0]'s, when it
+// begins with the kernel's name. Leaves `out` as it is otherwise.
+void resolveTruncatedName(const ProbeRoots& roots, std::int32_t pid, std::string_view comm, char (&out)[128]) {
+    char buffer[4096];
+    PathBuffer exe("%s/%d/exe", roots.procfs.c_str(), pid);
+    ssize_t n = exe.ok() ? ::readlink(exe.c_str(), buffer, sizeof buffer) : -1;
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
+        std::string_view target(buffer, static_cast<std::size_t>(n));
+        if (target.ends_with(" (deleted)")) target.remove_suffix(10);
+        std::string_view base = basenameOf(target);
+        if (base.size() > comm.size() && base.starts_with(comm)) return copyName(out, base);
+    }
+    PathBuffer cmdline("%s/%d/cmdline", roots.procfs.c_str(), pid);
+    auto text = cmdline.ok() ? readFileInto(cmdline.c_str(), buffer) : std::nullopt;
+    if (!text) return;
+    std::string_view argv0 = text->substr(0, text->find('\0'));
+    std::string_view base = basenameOf(argv0);
+    if (base.size() > comm.size() && base.starts_with(comm)) copyName(out, base);
+}
+
+long clockTicksPerSecond() {
+    static const long ticks = [] {
+        long t = ::sysconf(_SC_CLK_TCK);
+        return t > 0 ? t : 100;
+    }();
+    return ticks;
+}
+
+std::uint64_t pageSize() {
+    static const std::uint64_t size = [] {
+        long s = ::sysconf(_SC_PAGESIZE);
+        return s > 0 ? static_cast<std::uint64_t>(s) : 4096;
+    }();
+    return size;
+}
+
+std::uint64_t ticksToNanoseconds(std::uint64_t ticks) {
+    auto hz = static_cast<std::uint64_t>(clockTicksPerSecond());
+    return ticks / hz * 1'000'000'000 + ticks % hz * 1'000'000'000 / hz;
+}
+
+void fill(VLProcess& record, const PidStat& stat) {
+    record.pid = stat.pid;
+    record.start = stat.starttime;
+    record.time_ns = ticksToNanoseconds(stat.utime + stat.stime);
+    record.resident = stat.rss * pageSize();
+}
+
+}  // namespace
+
+ProcessStatCache::ProcessStatCache(std::int32_t capacity)
+    : entries_(static_cast<std::size_t>(std::max(capacity, 0))),
+      next_(entries_.size()),
+      ids_(entries_.size()) {
+    rlimit limit{};
+    // Leave room for everything else the process opens.
+    constexpr rlim_t reserve = 256;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur > reserve)
+        maxDescriptors_ = static_cast<std::int32_t>(std::min<rlim_t>(limit.rlim_cur - reserve, INT32_MAX));
+}
+
+ProcessStatCache::~ProcessStatCache() {
+    for (std::int32_t i = 0; i < count_; ++i)
+        if (entries_[i].fd >= 0) ::close(entries_[i].fd);
+}
+
+std::int32_t vl_process_count(const ProbeRoots& roots) {
+    DIR* dir = ::opendir(roots.procfs.c_str());
+    if (!dir) return 0;
+    std::int32_t n = 0;
+    while (dirent* entry = ::readdir(dir))
+        if (pidOf(entry->d_name)) ++n;
+    ::closedir(dir);
+    return n;
+}
+
+std::int32_t vl_processes(const ProbeRoots& roots, VLProcess* out, std::int32_t capacity, ProcessStatCache* cache) {
+    if (capacity <= 0) return 0;
+    if (cache && capacity > static_cast<std::int32_t>(cache->ids_.size())) cache = nullptr;
+    std::vector<std::int32_t> temporaryIds;
+    std::int32_t* ids = nullptr;
+    if (cache) {
+        ids = cache->ids_.data();
+    } else {
+        temporaryIds.resize(static_cast<std::size_t>(capacity));
+        ids = temporaryIds.data();
+    }
+    const std::int32_t listed = listPids(roots, ids, capacity);
+
+    std::int32_t filled = 0, kept = 0, old = 0;
+    char buffer[1024];
+    for (std::int32_t i = 0; i < listed; ++i) {
+        const std::int32_t pid = ids[i];
+        ProcessStatCache::Entry* previous = nullptr;
+        if (cache) {
+            for (; old < cache->count_ && cache->entries_[old].pid < pid; ++old)
+                if (cache->entries_[old].fd >= 0) ::close(cache->entries_[old].fd);
+            if (old < cache->count_ && cache->entries_[old].pid == pid) previous = &cache->entries_[old++];
+        }
+
+        int fd = -1;
+        std::optional<std::string_view> text;
+        if (previous && previous->fd >= 0) {
+            text = preadFileInto(previous->fd, buffer);
+            if (text && !text->empty()) {
+                fd = previous->fd;
+            } else {
+                ::close(previous->fd);  // ESRCH: that process is gone, the pid may be someone else's
+                text.reset();
+            }
+        }
+        if (!text) {
+            PathBuffer path("%s/%d/stat", roots.procfs.c_str(), pid);
+            fd = path.ok() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            if (fd >= 0) text = preadFileInto(fd, buffer);
+            if (fd >= 0 && (!cache || !text || kept >= cache->maxDescriptors_)) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        auto stat = text ? parsePidStat(*text) : std::nullopt;
+        if (!stat || stat->pid != pid) {  // gone between listing and reading, or unreadable
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+
+        VLProcess& record = out[filled++];
+        fill(record, *stat);
+        copyName(record.name, stat->comm);
+        std::string_view comm(record.name);
+        const bool sameProcess = previous && previous->start == stat->starttime && comm == previous->comm;
+        if (sameProcess) {
+            std::memcpy(record.name, previous->name, sizeof record.name);
+        } else if (comm.size() == kernelNameLimit) {
+            resolveTruncatedName(roots, pid, comm, record.name);
+        }
+
+        if (cache) {
+            ProcessStatCache::Entry& entry = cache->next_[static_cast<std::size_t>(filled - 1)];
+            entry.pid = pid;
+            entry.fd = fd;
+            entry.start = stat->starttime;
+            std::size_t commBytes = std::min(stat->comm.size(), sizeof entry.comm - 1);
+            std::memcpy(entry.comm, stat->comm.data(), commBytes);
+            entry.comm[commBytes] = '\0';
+            std::memcpy(entry.name, record.name, sizeof entry.name);
+            if (fd >= 0) ++kept;
+        }
+    }
+    if (cache) {
+        for (; old < cache->count_; ++old)
+            if (cache->entries_[old].fd >= 0) ::close(cache->entries_[old].fd);
+        std::swap(cache->entries_, cache->next_);
+        cache->count_ = filled;
+        cache->openDescriptors_ = kept;
+    }
+    return filled;
+}
+
+}  // namespace vantelo
