@@ -42,7 +42,7 @@ class ChipHardwareDiscovery : public testing::TestWithParam<Machine> {};
 TEST_P(ChipHardwareDiscovery, FindsTheBanksOfTheMachine) {
     const Machine& machine = GetParam();
     TempDir sysfs;
-    test::writeCpus(sysfs, machine.cpus);
+    test::writeCpus(sysfs.path(), machine.cpus);
     for (const auto& [path, text] : machine.files) sysfs.write(path, text);
     TempDir procfs;
     EXPECT_EQ(ChipHardware::discover(procfs.path(), sysfs.path()).banks, machine.banks);
@@ -115,7 +115,7 @@ TEST(ChipHardwareBanks, WalkClustersInOrderAndNumberOnlyRepeatedTypes) {
 
 TEST(ChipHardwareDiscovery, LeavesOfflineCpusOut) {
     TempDir sysfs;
-    test::writeCpus(sysfs, cpuRange(0, 3, std::nullopt, std::nullopt), "0-1,3");
+    test::writeCpus(sysfs.path(), cpuRange(0, 3, std::nullopt, std::nullopt), "0-1,3");
     auto chip = ChipHardware::discover(sysfs.path(), sysfs.path());
     ASSERT_EQ(chip.banks.size(), 1u);
     EXPECT_EQ(chip.banks[0].ids, (std::vector<int>{0, 1, 3}));
