@@ -6,6 +6,7 @@
 #include "probes/CpuFixture.h"
 #include "probes/linux/CpuFiles.h"
 #include "probes/linux/CpuTopology.h"
+#include "probes/linux/ProbeRoots.h"
 
 namespace vantelo {
 namespace {
@@ -132,7 +133,8 @@ TEST(ChipHardwareDiscovery, AnEmptyTreeHasNoBanksAndTheNameCpu) {
 TEST(ChipHardwareDiscovery, CurrentIsDiscoveredOncePerProcess) {
     const ChipHardware& first = ChipHardware::current();
     EXPECT_EQ(&first, &ChipHardware::current());
-    EXPECT_EQ(first, ChipHardware::discover(cpufiles::procfsRoot(), cpufiles::sysfsRoot()));
+    ProbeRoots roots = ProbeRoots::fromEnvironment();
+    EXPECT_EQ(first, ChipHardware::discover(roots.procfs, roots.sysfs));
 }
 
 struct NameCase {
