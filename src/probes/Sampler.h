@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "probes/ClusterClocks.h"
 #include "probes/NetworkLinks.h"
 #include "probes/ProcessRanking.h"
 #include "probes/linux/GpuBusy.h"
@@ -67,6 +68,7 @@ private:
 
     ProbeRoots roots_;
     SamplerClock clock_;
+    VLClocksHandle clocks_;  // nothing when the machine reports no cluster clocks
     std::string dataVolume_;
 
     std::vector<std::uint32_t> previousTicks_;
