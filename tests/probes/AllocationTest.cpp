@@ -2,7 +2,6 @@
 // machine with few processes and one with many: the probes must not allocate per process.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -10,7 +9,8 @@
 #include "probes/linux/ProcessStatCache.h"
 
 namespace {
-std::atomic<long> allocations{0};
+// Per thread: the traffic and file samplers allocate on their own threads meanwhile.
+thread_local long allocations = 0;
 }
 
 void* operator new(std::size_t size) {
@@ -26,9 +26,9 @@ namespace {
 
 template <typename F>
 long allocationsDuring(F f) {
-    long before = allocations.load();
+    long before = allocations;
     f();
-    return allocations.load() - before;
+    return allocations - before;
 }
 
 void addProcesses(FakeMachine& machine, int count, std::uint64_t ticks) {
