@@ -56,8 +56,8 @@ private:
         std::uint64_t time_ns;
     };
 
-    // Where the cluster-clock probe, the per-process traffic sampler and the file-value sampler
-    // plug in; until they exist their Reading fields stay absent.
+    // The samplers that run apart from the tick: opened or started in creation order, read once
+    // per tick.
     void openClusterClocks();
     std::optional<std::map<std::string, double>> sampleClusterClocks();
     void startTrafficSampler();
