@@ -216,8 +216,8 @@ Finding Model::finding() const {
     return vantelo::finding(context);
 }
 
-std::optional<pid_t> Model::workerPid() const {
-    if (!worker_ || !const_cast<RecorderProcess&>(*worker_).running()) return std::nullopt;
+std::optional<pid_t> Model::workerPid() {
+    if (!worker_ || !worker_->running()) return std::nullopt;
     return worker_->pid();
 }
 
