@@ -6,5 +6,5 @@ vantelo_test(samplers_tests
   ${CMAKE_CURRENT_LIST_DIR}/FileSamplerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SamplerWiringTest.cpp
 )
-target_link_libraries(samplers_tests PRIVATE vantelo_samplers vantelo_probes)
+target_link_libraries(samplers_tests PRIVATE vantelo_samplers vantelo_probes vantelo_gauges)
 add_dependencies(samplers_tests vantelo-traffic)
