@@ -1,0 +1,63 @@
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+
+#include "model/History.h"
+#include "model/Journal.h"
+#include "record/ReadingJson.h"
+#include "record/ReadingSamples.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+// The case every two seconds: one new reading onto a full fifteen-minute history.
+void BM_MergeFastPathFullHistory(benchmark::State& state) {
+    const Reading sample = test::realisticReading();
+    std::vector<Reading> history;
+    Date now = sample.date;
+    for (int i = 449; i >= 0; --i) {
+        Reading r = sample;
+        r.date = now + -2.0 * i;
+        history.push_back(r);
+    }
+    for (auto _ : state) {
+        now = now + 2;
+        Reading next = sample;
+        next.date = now;
+        std::vector<Reading> batch;
+        batch.push_back(std::move(next));
+        mergeReadings(history, std::move(batch), now);
+        benchmark::DoNotOptimize(history.data());
+    }
+    state.counters["history"] = static_cast<double>(history.size());
+}
+BENCHMARK(BM_MergeFastPathFullHistory);
+
+// Start-up at the end of an hour: two full hour files of realistic readings, of which the last
+// fifteen minutes count.
+void BM_RestoreTwoFullHourFiles(benchmark::State& state) {
+    test::TempDir dir;
+    const Date now = Date::fromUnix(1800000000.0 - 1800000000 % 3600 + 3599);
+    const std::int64_t hour = journalHour(now);
+    Reading sample = test::realisticReading();
+    for (std::int64_t file : {hour - 1, hour}) {
+        std::ofstream out(dir.path() / (std::to_string(file) + ".jsonl"));
+        const Date start = Date::fromUnix(static_cast<double>(file) * 3600);
+        for (int i = 0; i < 1800; ++i) {
+            sample.date = start + 2.0 * i;
+            out << *encodeReading(sample) << '\n';
+        }
+    }
+    std::size_t restored = 0;
+    for (auto _ : state) {
+        auto readings = readRecentJournal(dir.path(), now);
+        restored = readings.size();
+        benchmark::DoNotOptimize(readings.data());
+    }
+    state.counters["readings"] = static_cast<double>(restored);
+}
+BENCHMARK(BM_RestoreTwoFullHourFiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantelo

@@ -1,0 +1,84 @@
+#include "model/Settings.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <optional>
+
+namespace vantelo {
+
+namespace {
+
+std::optional<std::string> storedString(const QSettings& store, const char* key) {
+    QVariant value = store.value(key);
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString().toStdString();
+}
+
+// The INI store has no booleans: a switch written by QSettings reads back as "true" or "false".
+std::optional<bool> storedBool(const QSettings& store, const char* key) {
+    QVariant value = store.value(key);
+    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (value.typeId() == QMetaType::QString) {
+        if (value.toString() == "true") return true;
+        if (value.toString() == "false") return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> storedStrings(const QSettings& store, const char* key) {
+    QVariant value = store.value(key);
+    if (value.typeId() == QMetaType::QStringList) {
+        std::vector<std::string> out;
+        for (const QString& s : value.toStringList()) out.push_back(s.toStdString());
+        return out;
+    }
+    if (value.typeId() == QMetaType::QVariantList) {
+        std::vector<std::string> out;
+        for (const QVariant& v : value.toList()) {
+            if (v.typeId() != QMetaType::QString) return std::nullopt;
+            out.push_back(v.toString().toStdString());
+        }
+        return out;
+    }
+    // An empty list is written to an INI file as "@Invalid()": present, but without a value.
+    if (!value.isValid() && store.contains(key)) return std::vector<std::string>{};
+    // One element written to an INI file reads back as a plain string.
+    if (value.typeId() == QMetaType::QString) return std::vector<std::string>{value.toString().toStdString()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+Settings Settings::load(const QSettings& store) {
+    Settings settings;
+    if (auto style = storedString(store, SettingKeys::cpuMenuStyle)) {
+        settings.cpuMenuStyle = *style;
+    } else if (auto coreMenu = storedBool(store, SettingKeys::coreMenu)) {
+        settings.cpuMenuStyle = *coreMenu ? "Cores" : "History";
+    }
+    if (auto pins = storedStrings(store, SettingKeys::pins)) settings.pins = *pins;
+    if (auto palette = storedString(store, SettingKeys::palette)) settings.palette = *palette;
+    if (auto appearance = storedString(store, SettingKeys::appearance)) settings.appearance = *appearance;
+    if (auto provider = storedString(store, SettingKeys::provider)) settings.provider = *provider;
+    return settings;
+}
+
+void storeSetting(QSettings& store, const char* key, const std::string& value) {
+    store.setValue(key, QString::fromStdString(value));
+    store.sync();
+}
+
+void storeSetting(QSettings& store, const char* key, const std::vector<std::string>& value) {
+    QStringList list;
+    for (const std::string& s : value) list.push_back(QString::fromStdString(s));
+    store.setValue(key, list);
+    store.sync();
+}
+
+AppearanceMode appearanceMode(const std::string& appearance) {
+    if (appearance == "System") return AppearanceMode::system;
+    if (appearance == "Dark") return AppearanceMode::dark;
+    return AppearanceMode::light;
+}
+
+}  // namespace vantelo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QSettings;
+
+namespace vantelo {
+
+// The user's persisted choices, stored under these exact keys and values.
+struct Settings {
+    std::string cpuMenuStyle = "Cores";  // "Cores", "Clusters", "History"
+    std::vector<std::string> pins{"CPU", "Network"};
+    std::string palette = "Phosphor";   // "Graphite", "Phosphor", "Cobalt", "Ember"
+    std::string appearance = "System";  // "System", "Light", "Dark"
+    std::string provider = "Codex";     // "Codex", "Claude Code"
+
+    // Missing keys and values of the wrong type give the defaults; an older "coreMenu" switch
+    // stands in for a missing "cpuMenuStyle".
+    static Settings load(const QSettings& store);
+
+    bool operator==(const Settings&) const = default;
+};
+
+namespace SettingKeys {
+inline constexpr const char* cpuMenuStyle = "cpuMenuStyle";
+inline constexpr const char* pins = "pins";
+inline constexpr const char* palette = "palette";
+inline constexpr const char* appearance = "appearance";
+inline constexpr const char* provider = "provider";
+inline constexpr const char* coreMenu = "coreMenu";
+}  // namespace SettingKeys
+
+void storeSetting(QSettings& store, const char* key, const std::string& value);
+void storeSetting(QSettings& store, const char* key, const std::vector<std::string>& value);
+
+enum class AppearanceMode { system, light, dark };
+
+// "System" follows the desktop, "Dark" is dark, anything else is light.
+AppearanceMode appearanceMode(const std::string& appearance);
+
+}  // namespace vantelo

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "model/Journal.h"
+#include "record/ReadingJson.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+// Half past an hour, so the previous hour's file still holds the last fifteen minutes.
+const Date now = Date::fromUnix(1800000000.0 - 1800000000 % 3600 + 300);
+
+Reading at(double offset) {
+    Reading r;
+    r.date = now + offset;
+    r.cpu = -offset;
+    return r;
+}
+
+std::string line(double offset) { return *encodeReading(at(offset)) + "\n"; }
+
+std::vector<double> offsets(const std::vector<Reading>& readings) {
+    std::vector<double> out;
+    for (const Reading& r : readings) out.push_back(r.date - now);
+    return out;
+}
+
+std::string hourFile(std::int64_t hour) { return std::to_string(hour) + ".jsonl"; }
+
+TEST(Journal, HourIndex) {
+    EXPECT_EQ(journalHour(Date::fromUnix(1735691400)), 482136);  // 2025-01-01 00:30 UTC
+    EXPECT_EQ(journalHour(Date::fromUnix(3599.999)), 0);
+    EXPECT_EQ(journalHour(now), 500000);
+}
+
+TEST(Journal, TailSkipsCorruptOldAndEmptyLines) {
+    std::string bytes = line(-1000) + "not json\n" + line(-900) + "\n\n" + "{\"date\":\"2025-01-01\"}\n" + line(-10) +
+                        line(-8).substr(0, 40);  // a line cut short by a writer still at work
+    EXPECT_EQ(offsets(journalTail(bytes, now + -900)), (std::vector<double>{-900, -10}));
+    EXPECT_TRUE(journalTail("", now).empty());
+    EXPECT_TRUE(journalTail("\n\n\n", now).empty());
+    EXPECT_EQ(offsets(journalTail(line(-2).substr(0, line(-2).size() - 1), now + -900)),
+              std::vector<double>{-2});  // no final line feed
+}
+
+TEST(Journal, TailDecodesOnlyTheLastLines) {
+    std::string bytes;
+    for (int i = 600; i >= 1; --i) bytes += line(-i);
+    auto readings = journalTail(bytes, now + -2000);
+    ASSERT_EQ(readings.size(), journalTailLines);
+    EXPECT_EQ(readings.front().date, now + -451);
+    EXPECT_EQ(readings.back().date, now + -1);
+    // Empty pieces do not count against the tail.
+    EXPECT_EQ(journalTail(line(-3) + "\n\n\n" + line(-2), now + -900, 2).size(), 2u);
+}
+
+TEST(Journal, RecentReadsPreviousThenCurrentHour) {
+    test::TempDir dir;
+    const std::int64_t hour = journalHour(now);
+    dir.write(hourFile(hour - 2), line(-4000));
+    std::string previous;
+    for (int i = 1000; i > 300; i -= 2) previous += line(-i);
+    dir.write(hourFile(hour - 1), previous);
+    dir.write(hourFile(hour), line(-300) + "garbage\n" + line(-2));
+    auto readings = readRecentJournal(dir.path(), now);
+    ASSERT_FALSE(readings.empty());
+    EXPECT_EQ(readings.front().date, now + -900);
+    EXPECT_EQ(offsets(std::vector<Reading>(readings.end() - 3, readings.end())), (std::vector<double>{-302, -300, -2}));
+    for (std::size_t i = 1; i < readings.size(); ++i) EXPECT_LT(readings[i - 1].date, readings[i].date);
+}
+
+TEST(Journal, MissingAndUnreadableFilesAreSkipped) {
+    test::TempDir dir;
+    EXPECT_TRUE(readRecentJournal(dir.path(), now).empty());
+    EXPECT_TRUE(readRecentJournal(dir / "absent", now).empty());
+    std::filesystem::create_directory(dir / hourFile(journalHour(now)));
+    dir.write(hourFile(journalHour(now) - 1), line(-400));
+    EXPECT_EQ(offsets(readRecentJournal(dir.path(), now)), std::vector<double>{-400});
+}
+
+}  // namespace
+}  // namespace vantelo

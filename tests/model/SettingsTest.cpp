@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include "QtTestApp.h"
+#include "model/Model.h"
+#include "model/Settings.h"
+
+namespace vantelo {
+namespace {
+
+using test::TempSettings;
+
+TEST(Settings, DefaultsWithNothingStored) {
+    TempSettings temp;
+    QSettings store("Vantelo", "Vantelo");
+    EXPECT_EQ(Settings::load(store), Settings{});
+    Settings defaults;
+    EXPECT_EQ(defaults.cpuMenuStyle, "Cores");
+    EXPECT_EQ(defaults.pins, (std::vector<std::string>{"CPU", "Network"}));
+    EXPECT_EQ(defaults.palette, "Phosphor");
+    EXPECT_EQ(defaults.appearance, "System");
+    EXPECT_EQ(defaults.provider, "Codex");
+}
+
+TEST(Settings, StoredFilesAndFallbacks) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        Settings expected;
+    };
+    auto with = [](auto change) {
+        Settings s;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"coreMenu false", "coreMenu=false\n", with([](Settings& s) { s.cpuMenuStyle = "History"; })},
+        {"coreMenu true", "coreMenu=true\n", Settings{}},
+        {"coreMenu not a boolean", "coreMenu=maybe\n", Settings{}},
+        {"cpuMenuStyle wins over coreMenu", "coreMenu=false\ncpuMenuStyle=Clusters\n",
+         with([](Settings& s) { s.cpuMenuStyle = "Clusters"; })},
+        {"values outside the lists load unchanged", "palette=Neon\nappearance=Sepia\nprovider=Other\n",
+         with([](Settings& s) { s.palette = "Neon", s.appearance = "Sepia", s.provider = "Other"; })},
+        {"a list where a string belongs gives the default", "palette=a, b\n", Settings{}},
+        {"pins list", "pins=Memory, 0A1B, CPU\n", with([](Settings& s) {
+             s.pins = {"Memory", "0A1B", "CPU"};
+         })},
+        {"one pin", "pins=Disk Space\n", with([](Settings& s) { s.pins = {"Disk Space"}; })},
+        {"no pins", "pins=@Invalid()\n", with([](Settings& s) { s.pins = {}; })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSettings temp;
+        temp.dir().write("Vantelo/Vantelo.conf", std::string("[General]\n") + c.ini);
+        QSettings store("Vantelo", "Vantelo");
+        EXPECT_EQ(Settings::load(store), c.expected);
+    }
+}
+
+TEST(Settings, ModelWritesEveryAssignmentThrough) {
+    TempSettings temp;
+    temp.dir().write("Vantelo/Vantelo.conf", "[General]\ncoreMenu=false\n");
+    std::vector<AppearanceMode> applied;
+    Model::Options options;
+    options.applyAppearance = [&](AppearanceMode mode) { applied.push_back(mode); };
+    {
+        Model model(options);
+        EXPECT_EQ(model.cpuMenuStyle(), "History");
+        // The older key is only read: the style is not written until the user changes it.
+        EXPECT_FALSE(QSettings("Vantelo", "Vantelo").contains("cpuMenuStyle"));
+
+        int changes = 0;
+        QObject::connect(&model, &Model::changed, [&] { ++changes; });
+        model.setCpuMenuStyle("Clusters");
+        model.setPalette("Ember");
+        model.setProvider("Claude Code");
+        model.setAppearance("Dark");
+        model.setAppearance("Light");
+        model.setAppearance("Sepia");
+        model.setPalette("Ember");  // equal values still notify
+        EXPECT_EQ(changes, 7);
+        EXPECT_EQ(applied,
+                  (std::vector<AppearanceMode>{AppearanceMode::dark, AppearanceMode::light, AppearanceMode::light}));
+
+        model.setPinned("Memory", true);
+        model.setPinned("Memory", true);
+        model.setPinned("CPU", false);
+        EXPECT_EQ(model.pins(), (std::vector<std::string>{"Network", "Memory"}));
+    }
+    QSettings store("Vantelo", "Vantelo");
+    Settings reloaded = Settings::load(store);
+    EXPECT_EQ(reloaded.cpuMenuStyle, "Clusters");
+    EXPECT_EQ(reloaded.palette, "Ember");
+    EXPECT_EQ(reloaded.provider, "Claude Code");
+    EXPECT_EQ(reloaded.appearance, "Sepia");
+    EXPECT_EQ(reloaded.pins, (std::vector<std::string>{"Network", "Memory"}));
+    EXPECT_EQ(store.value("coreMenu").toString(), "false");
+}
+
+TEST(Settings, PinListsSurviveARestart) {
+    for (const std::vector<std::string>& pins : {std::vector<std::string>{}, {"CPU"}, {"a, b", "Disk Space", "x\"y"}}) {
+        TempSettings temp;
+        {
+            Model model;
+            model.setPins(pins);
+        }
+        Model reloaded;
+        EXPECT_EQ(reloaded.pins(), pins);
+    }
+}
+
+TEST(Settings, AppearanceModes) {
+    EXPECT_EQ(appearanceMode("System"), AppearanceMode::system);
+    EXPECT_EQ(appearanceMode("Dark"), AppearanceMode::dark);
+    EXPECT_EQ(appearanceMode("Light"), AppearanceMode::light);
+    EXPECT_EQ(appearanceMode("dark"), AppearanceMode::light);
+}
+
+}  // namespace
+}  // namespace vantelo
