@@ -204,8 +204,8 @@ std::optional<Reading> Model::selected() const {
     return *reading;
 }
 
-std::optional<pid_t> Model::workerPid() const {
-    if (!worker_ || !const_cast<RecorderProcess&>(*worker_).running()) return std::nullopt;
+std::optional<pid_t> Model::workerPid() {
+    if (!worker_ || !worker_->running()) return std::nullopt;
     return worker_->pid();
 }
 

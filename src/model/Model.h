@@ -91,8 +91,8 @@ public:
     void catchUp(std::vector<Reading> batch);
     void watchdogTick();
 
-    // The running recorder's pid, if any.
-    std::optional<pid_t> workerPid() const;
+    // The running recorder's pid, if any. Reaps a recorder that has ended.
+    std::optional<pid_t> workerPid();
 
     const std::filesystem::path& historyDirectory() const { return historyDirectory_; }
     const std::filesystem::path& recipesDirectory() const { return recipesDirectory_; }

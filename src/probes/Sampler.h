@@ -19,7 +19,9 @@
 
 namespace vantelo {
 
+class FileSampler;
 class ProcessStatCache;
+class TrafficSampler;
 
 // The clocks a Sampler reads; tests replace them.
 struct SamplerClock {
@@ -78,6 +80,8 @@ private:
     std::optional<std::uint64_t> previousSwapouts_;
     std::optional<std::pair<double, double>> previousDisk_;
     Uuid session_;
+    std::unique_ptr<TrafficSampler> traffic_;
+    std::unique_ptr<FileSampler> files_;
     GpuBusy gpu_;
     std::vector<VLProcess> raw_;
     std::unique_ptr<ProcessStatCache> statCache_;
