@@ -56,8 +56,8 @@ private:
         std::uint64_t time_ns;
     };
 
-    // The samplers that run apart from the tick: opened or started in creation order, read once
-    // per tick.
+    // The cluster-clock probe, the per-process traffic sampler and the file-value sampler; each
+    // leaves its Reading fields absent when its source is missing.
     void openClusterClocks();
     std::optional<std::map<std::string, double>> sampleClusterClocks();
     void startTrafficSampler();
