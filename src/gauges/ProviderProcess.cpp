@@ -68,9 +68,7 @@ bool ProviderProcess::Outcome::succeeded() const {
 
 ProviderProcess ProviderProcess::start(const Launch& launch) {
     const std::string program = launch.executable.string();
-    auto fail = [&](int error) {
-        return Failure("Could not start " + program + ": " + std::strerror(error) + ".");
-    };
+    auto fail = [&](int error) { return Failure("Could not start " + program + ": " + std::strerror(error) + "."); };
 
     SpawnSettings settings;
     if (!settings.ready()) throw fail(ENOMEM);

@@ -197,8 +197,8 @@ std::vector<std::string> providerArguments(std::string_view executableName, cons
                                            const fs::path& replyFile) {
     if (executableName == "claude")
         return {"-p", "--tools", "", "--strict-mcp-config", "--output-format", "text", prompt};
-    return {"exec",      "--skip-git-repo-check", "--ephemeral", "--ignore-user-config", "--sandbox",
-            "read-only", "-o",                    replyFile.string(), prompt};
+    return {"exec", "--skip-git-repo-check", "--ephemeral", "--ignore-user-config", "--sandbox", "read-only",
+            "-o",   replyFile.string(),      prompt};
 }
 
 Recipe recipeFromReply(std::string_view reply) {

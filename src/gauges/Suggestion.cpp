@@ -59,7 +59,8 @@ bool Suggestion::matches(std::string_view query) const {
     const std::vector<std::string> pieces = words(query);
     if (pieces.empty()) return true;
     std::string haystack = text;
-    for (std::string_view part : {std::string_view(recipe.title), sensorName(recipe.sensor), sensorKeywords(recipe.sensor)})
+    for (std::string_view part :
+         {std::string_view(recipe.title), sensorName(recipe.sensor), sensorKeywords(recipe.sensor)})
         haystack.append(" ").append(part);
     for (const std::string& name : recipe.processes) haystack.append(" ").append(name);
     haystack = lowered(haystack);

@@ -29,9 +29,9 @@ struct WishSubmission {
 
 // The panel's state at the moment of submitting.
 struct WishListState {
-    bool open = false;                      // the suggestion list is shown
-    std::optional<std::size_t> highlight;   // index into the list as filtered by the wish
-    bool generating = false;                // a chosen file is being read for a preview
+    bool open = false;                     // the suggestion list is shown
+    std::optional<std::size_t> highlight;  // index into the list as filtered by the wish
+    bool generating = false;               // a chosen file is being read for a preview
 
     bool operator==(const WishListState&) const = default;
 };

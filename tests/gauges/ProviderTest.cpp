@@ -85,12 +85,12 @@ TEST(ProviderSteps, EnvironmentGetsOnlyItsPathReplaced) {
 
 TEST(ProviderSteps, OnlyExecutableRegularFilesAreFound) {
     test::TempDir dir;
-    std::filesystem::create_directories(dir / "a/codex");                 // a folder
-    dir.write("b/codex", "#!/bin/sh\n");                                 // not executable
+    std::filesystem::create_directories(dir / "a/codex");  // a folder
+    dir.write("b/codex", "#!/bin/sh\n");                   // not executable
     auto good = dir.write("c/codex", "#!/bin/sh\n");
     std::filesystem::permissions(good, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(dir / "d");
-    std::filesystem::create_symlink(good, dir / "d/codex");              // links are followed
+    std::filesystem::create_symlink(good, dir / "d/codex");  // links are followed
     const std::string a = (dir / "a").string(), b = (dir / "b").string(), c = (dir / "c").string(),
                       d = (dir / "d").string();
 
@@ -100,7 +100,9 @@ TEST(ProviderSteps, OnlyExecutableRegularFilesAreFound) {
     EXPECT_EQ(findProviderExecutable("claude", {c}), std::nullopt);
 }
 
-TEST(ProviderSteps, ThePromptCharacterForCharacter) { EXPECT_EQ(providerPrompt("Graph my fans \"loud\"\n"), expectedPrompt); }
+TEST(ProviderSteps, ThePromptCharacterForCharacter) {
+    EXPECT_EQ(providerPrompt("Graph my fans \"loud\"\n"), expectedPrompt);
+}
 
 TEST(ProviderSteps, ArgumentsForEachTool) {
     EXPECT_EQ(providerArguments("claude", "P", "/w/reply"),
@@ -177,14 +179,15 @@ TEST_F(ProviderRun, ClaudeAnswersOnStandardOutputInAPrivateDirectory) {
     EXPECT_EQ(fake.arguments("claude"), (std::vector<std::string>{"-p", "--tools", "", "--strict-mcp-config",
                                                                   "--output-format", "text", expectedPrompt}));
     const std::string cwd = fake.recorded("claude", "cwd");
-    EXPECT_TRUE(std::regex_match(cwd, std::regex(fake.tmp().string() +
-                                                 "/Vantelo-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
+    EXPECT_TRUE(std::regex_match(
+        cwd, std::regex(fake.tmp().string() + "/Vantelo-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
         << cwd;
     EXPECT_EQ(fake.recorded("claude", "mode"), "700");
     EXPECT_EQ(fake.recorded("claude", "stdout"), cwd + "/reply");
     EXPECT_EQ(fake.recorded("claude", "stdin"), "/dev/null");
     EXPECT_EQ(fake.recorded("claude", "path"), fake.home().string() + "/.local/bin:" + fake.fixed(1).string() + ":" +
-                                                   fake.fixed(2).string() + ":" + fake.bin().string() + ":/usr/bin:/bin");
+                                                   fake.fixed(2).string() + ":" + fake.bin().string() +
+                                                   ":/usr/bin:/bin");
     EXPECT_EQ(fake.recorded("claude", "env"), "kept");
 }
 
@@ -216,7 +219,8 @@ TEST_F(ProviderRun, EveryOutcomeLeavesNothingBehind) {
         {"error member", FakeProvider::writesReplyFile(), R"(I can't. {"error":"no such sensor"})", "no such sensor"},
         {"file path dropped", FakeProvider::writesReplyFile(),
          R"({"version":1,"title":"T","sensor":"fileValue","file":"/etc/passwd","field":"a.b"})", ""},
-        {"two objects", FakeProvider::writesReplyFile(), fanRecipe + fanRecipe, "The provider's answer is not valid JSON."},
+        {"two objects", FakeProvider::writesReplyFile(), fanRecipe + fanRecipe,
+         "The provider's answer is not valid JSON."},
         {"no answer", FakeProvider::exits(0), "", "The provider returned no recipe."},
         {"non-zero exit", FakeProvider::writesReplyFile() + FakeProvider::exits(3), fanRecipe,
          "Codex could not complete the wish. Check its local sign-in and usage limits."},
@@ -256,7 +260,8 @@ TEST_F(ProviderRun, AHangIsCutOffAtTheLimitWithEverythingItStarted) {
     // The fake may have been ended before it noted its helper.
     if (!grandchild.empty()) {
         pid_t helper = std::stoi(grandchild);
-        for (int i = 0; i < 200 && !processGone(helper); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && !processGone(helper); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(processGone(helper));
     }
 }
@@ -290,8 +295,8 @@ TEST_F(ProviderRun, FailuresBeforeTheToolRuns) {
     fake.install(fake.home() / ".local/bin", "codex", FakeProvider::exits(0));
     ProviderSetup setup = fake.setup();
     setup.temporaryDirectory = fake.file("missing/tmp");
-    EXPECT_TRUE(draft("Codex", setup).starts_with("Could not create the folder " + fake.file("missing/tmp").string() +
-                                                  "/Vantelo-"));
+    EXPECT_TRUE(draft("Codex", setup)
+                    .starts_with("Could not create the folder " + fake.file("missing/tmp").string() + "/Vantelo-"));
     EXPECT_FALSE(std::filesystem::exists(fake.file("missing")));
     EXPECT_FALSE(fake.ran("codex"));
 

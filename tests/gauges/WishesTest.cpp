@@ -146,7 +146,8 @@ TEST(WishCandidates, TopProcessAndSortedDistinctNamesOfTheSelectedReading) {
     EXPECT_EQ(std::vector<std::string>(list.end() - 2, list.end()),
               (std::vector<std::string>{"Watch CPU used by Xorg", "Watch CPU used by bash"}));
 
-    EXPECT_EQ(texts(wishCandidates("Memory", std::nullopt)), fixedWithout({"Show swap usage over time", "Graph used memory"}));
+    EXPECT_EQ(texts(wishCandidates("Memory", std::nullopt)),
+              fixedWithout({"Show swap usage over time", "Graph used memory"}));
     EXPECT_EQ(texts(wishCandidates("CPU", Reading{})), fixedTexts);
 }
 
@@ -187,7 +188,11 @@ TEST(WishSubmission, DecidesBetweenHighlightExactTextAndProvider) {
          true,
          {Action::add, recipeOf("Watch CPU used by Ärger"), ""}},
         {"blank wish refreshes", " \n\t", {true, 0, false}, true, {Action::refresh, std::nullopt, ""}},
-        {"no local match", "graph my fan speed", {true, 0, false}, false, {Action::ask, std::nullopt, "graph my fan speed"}},
+        {"no local match",
+         "graph my fan speed",
+         {true, 0, false},
+         false,
+         {Action::ask, std::nullopt, "graph my fan speed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

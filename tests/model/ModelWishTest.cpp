@@ -38,8 +38,8 @@ protected:
     FakeProvider fake;
 };
 
-const std::string slowCodex = "echo x >> \"$root/launches\"\n" + FakeProvider::waitsForGo() +
-                              FakeProvider::writesReplyFile();
+const std::string slowCodex =
+    "echo x >> \"$root/launches\"\n" + FakeProvider::waitsForGo() + FakeProvider::writesReplyFile();
 
 TEST_F(ModelWish, OneRequestAtATimeAndTheResultKeepsTheSectionOfTheRequest) {
     fake.install(fake.bin(), "codex", slowCodex);

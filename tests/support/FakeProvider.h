@@ -82,9 +82,7 @@ public:
         return result;
     }
 
-    std::string recorded(const std::string& name, const std::string& what) const {
-        return contents(name + "." + what);
-    }
+    std::string recorded(const std::string& name, const std::string& what) const { return contents(name + "." + what); }
 
     std::vector<std::string> arguments(const std::string& name) const {
         std::vector<std::string> list;
