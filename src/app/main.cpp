@@ -3,12 +3,14 @@
 
 #include "app/Role.h"
 #include "record/Recorder.h"
+#include "record/RecorderImage.h"
 #include "ui/Application.h"
 
 int main(int argc, char** argv) {
     std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
     // The recorder role must be chosen before anything touches the display.
     if (auto parent = vantelo::samplerParent(arguments)) {
+        vantelo::execRecorderImage(arguments);
         if (auto failure = vantelo::runSampler(*parent)) {
             std::fprintf(stderr, "%s\n", failure->c_str());
             return 1;

@@ -1,11 +1,21 @@
 #include "record/Recorder.h"
 
 #include "app/Paths.h"
+#include "probes/Sampler.h"
+#include "record/JournalStatus.h"
+#include "record/JournalWriter.h"
+#include "record/RecorderLoop.h"
 
 namespace vantelo {
 
-std::optional<std::string> runSampler(std::int32_t /*parent*/) {
+std::optional<std::string> runSampler(std::int32_t parent) {
     if (auto failure = Paths::prepare()) return failure;
+    Sampler sampler;
+    JournalStatus status;
+    JournalWriter journal(Paths::history(), status);
+    runRecorderLoop(parent, [&sampler] { return sampler.sample(); }, RecorderPlatform::system(), journal, status);
+    // A normal end keeps every line already handed to the journal.
+    journal.drain();
     return std::nullopt;
 }
 

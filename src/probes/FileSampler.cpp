@@ -1,0 +1,90 @@
+#include "probes/FileSampler.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/Paths.h"
+#include "probes/FileValueSource.h"
+#include "probes/JSONReading.h"
+
+namespace vantelo {
+namespace {
+
+// Gauge files are a few hundred bytes; this only guards a refresh against a stray huge file.
+constexpr std::uintmax_t maxGaugeFileSize = 1024 * 1024;
+
+std::optional<std::string> readGaugeFile(const std::filesystem::path& path) {
+    // Only regular files: reading a FIFO named like a gauge would block every later refresh.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || error) return std::nullopt;
+    auto size = std::filesystem::file_size(path, error);
+    if (error || size > maxGaugeFileSize) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+}  // namespace
+
+FileValues collectFileValues(const std::filesystem::path& gaugeFolder, const ObjectReader& lastObject) {
+    std::vector<std::filesystem::path> entries;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(gaugeFolder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    if (error) entries.clear();
+
+    FileValues values;
+    std::map<std::string, FileValues> cache;
+    for (const auto& entry : entries) {
+        if (entry.extension() != ".json") continue;
+        auto data = readGaugeFile(entry);
+        if (!data) continue;
+        auto source = fileValueSource(*data);
+        if (!source) continue;
+        auto cached = cache.find(source->file);
+        if (cached == cache.end()) {
+            FileValues fields;
+            try {
+                fields = JSONReading::fields(lastObject(source->file));
+            } catch (const std::exception&) {
+            }
+            cached = cache.emplace(source->file, std::move(fields)).first;
+        }
+        auto value = cached->second.find(source->field);
+        if (value != cached->second.end())
+            values[source->key()] = value->second;
+        else
+            values.erase(source->key());
+    }
+    return values;
+}
+
+FileSampler::FileSampler() : FileSampler(Options{}) {}
+
+FileSampler::FileSampler(Options options) : options_(std::move(options)) {
+    if (options_.folder.empty()) options_.folder = Paths::recipes();
+    timer_.emplace("Vantelo.files", options_.interval, [this](std::stop_token) { refresh(); });
+}
+
+std::optional<FileValues> FileSampler::latest() const {
+    Date now = options_.clock();
+    std::lock_guard guard(lock_);
+    if (!stamp_ || now - *stamp_ >= staleAfter || values_.empty()) return std::nullopt;
+    return values_;
+}
+
+void FileSampler::refresh() {
+    auto values = collectFileValues(options_.folder, &JSONReading::lastObject);
+    Date now = options_.clock();
+    {
+        std::lock_guard guard(lock_);
+        values_ = std::move(values);
+        stamp_ = now;
+    }
+    if (options_.refreshed) options_.refreshed();
+}
+
+}  // namespace vantelo

@@ -1,0 +1,62 @@
+#include "probes/FileValueSource.h"
+
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace vantelo {
+namespace {
+
+constexpr std::array sensors = {"cpu",      "processCPU", "download",  "upload", "memory",  "swap",
+                                "diskFree", "diskRead",   "diskWrite", "gpu",    "battery", "fileValue"};
+
+bool isInteger(const nlohmann::json& value) {
+    if (value.is_number_integer()) return true;
+    if (!value.is_number_float()) return false;
+    double number = value.get<double>();
+    return std::isfinite(number) && std::trunc(number) == number;
+}
+
+// Optional members may be missing or null; any other type fails the whole recipe.
+bool optionalOfType(const nlohmann::json& object, const char* name, bool (nlohmann::json::*isType)() const noexcept) {
+    auto member = object.find(name);
+    return member == object.end() || member->is_null() || ((*member).*isType)();
+}
+
+std::optional<std::string> optionalString(const nlohmann::json& object, const char* name) {
+    auto member = object.find(name);
+    if (member == object.end() || !member->is_string()) return std::nullopt;
+    return member->get<std::string>();
+}
+
+}  // namespace
+
+std::optional<FileValueSource> fileValueSource(std::string_view recipeJson) {
+    auto recipe = nlohmann::json::parse(recipeJson.begin(), recipeJson.end(), nullptr, false);
+    if (recipe.is_discarded() || !recipe.is_object()) return std::nullopt;
+
+    auto version = recipe.find("version");
+    auto title = recipe.find("title");
+    auto sensor = recipe.find("sensor");
+    if (version == recipe.end() || !isInteger(*version)) return std::nullopt;
+    if (title == recipe.end() || !title->is_string()) return std::nullopt;
+    if (sensor == recipe.end() || !sensor->is_string()) return std::nullopt;
+    auto sensorName = sensor->get<std::string>();
+    bool known = false;
+    for (const char* name : sensors) known |= sensorName == name;
+    if (!known) return std::nullopt;
+
+    if (!optionalOfType(recipe, "processes", &nlohmann::json::is_array)) return std::nullopt;
+    if (auto processes = recipe.find("processes"); processes != recipe.end() && processes->is_array())
+        for (const auto& name : *processes)
+            if (!name.is_string()) return std::nullopt;
+    for (const char* name : {"chart", "file", "field", "unit", "pane"})
+        if (!optionalOfType(recipe, name, &nlohmann::json::is_string)) return std::nullopt;
+
+    auto file = optionalString(recipe, "file");
+    auto field = optionalString(recipe, "field");
+    if (sensorName != "fileValue" || !file || !field) return std::nullopt;
+    return FileValueSource{std::move(*file), std::move(*field)};
+}
+
+}  // namespace vantelo

@@ -1,0 +1,113 @@
+#include "probes/JSONReading.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace vantelo::JSONReading {
+namespace {
+
+[[noreturn]] void throwSystem(const std::filesystem::path& path, const char* what) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+class File {
+public:
+    explicit File(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        if (fd_ < 0) throwSystem(path, "cannot open file");
+    }
+    ~File() { ::close(fd_); }  // a failed close is of no consequence for a file only read
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The last tailSize bytes (all of a smaller file) and whether the file was cut.
+std::pair<std::string, bool> readTail(const std::filesystem::path& path) {
+    File file(path);
+    off_t size = ::lseek(file.get(), 0, SEEK_END);
+    if (size < 0) throwSystem(path, "cannot seek in file");
+    bool cut = static_cast<std::uint64_t>(size) > tailSize;
+    off_t offset = static_cast<std::uint64_t>(size) >= tailSize ? size - static_cast<off_t>(tailSize) : 0;
+    std::string data(tailSize, '\0');
+    std::size_t filled = 0;
+    while (filled < data.size()) {
+        ssize_t got =
+            ::pread(file.get(), data.data() + filled, data.size() - filled, offset + static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throwSystem(path, "cannot read file");
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    data.resize(filled);
+    return {std::move(data), cut};
+}
+
+std::optional<nlohmann::json> parsedObject(std::string_view text) {
+    auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+nlohmann::json lastObject(const std::filesystem::path& path) {
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    if (error) throw std::filesystem::filesystem_error("cannot inspect file", path, error);
+    if (status.type() != std::filesystem::file_type::regular) throw JSONReadingError(std::string(notRegularFile));
+
+    auto [data, cut] = readTail(path);
+    if (auto whole = parsedObject(data)) return std::move(*whole);
+
+    std::vector<std::string_view> lines;
+    std::string_view rest(data);
+    while (!rest.empty()) {
+        auto end = rest.find('\n');
+        auto line = rest.substr(0, end);
+        if (!line.empty()) lines.push_back(line);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    // The first piece of a cut file starts mid-line and may parse as something it is not.
+    std::size_t first = cut ? 1 : 0;
+    for (std::size_t i = lines.size(); i > first; --i)
+        if (auto object = parsedObject(lines[i - 1])) return std::move(*object);
+    throw JSONReadingError(std::string(noObject));
+}
+
+namespace {
+
+// A 128 KiB tail can nest tens of thousands of objects; deeper than this is not a metric record.
+constexpr int maxDepth = 64;
+
+std::map<std::string, double> fieldsAt(const nlohmann::json& object, const std::string& prefix, int depth) {
+    std::map<std::string, double> result;
+    if (!object.is_object() || depth > maxDepth) return result;
+    for (const auto& [key, value] : object.items()) {
+        std::string name = prefix.empty() ? key : prefix + "." + key;
+        if (value.is_number()) {
+            double number = value.get<double>();
+            if (std::isfinite(number)) result[name] = number;
+        } else if (value.is_object()) {
+            for (auto& [nested, number] : fieldsAt(value, name, depth + 1)) result.emplace(nested, number);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::map<std::string, double> fields(const nlohmann::json& object, const std::string& prefix) {
+    return fieldsAt(object, prefix, 0);
+}
+
+}  // namespace vantelo::JSONReading

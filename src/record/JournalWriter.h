@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "record/Date.h"
+#include "record/JournalStatus.h"
+
+namespace vantelo {
+
+// The serial journal queue: one thread ("Vantelo.history") that runs writes and prunes one at a
+// time in the order queued, so the sampling loop never waits on the disk.
+class JournalWriter {
+public:
+    // Writes queued or running at once; beyond this the loop skips journaling a sample.
+    static constexpr int maxOutstandingWrites = 8;
+
+    JournalWriter(std::filesystem::path directory, JournalStatus& status);
+    // Runs everything queued so far, then stops the thread.
+    ~JournalWriter();
+    JournalWriter(const JournalWriter&) = delete;
+    JournalWriter& operator=(const JournalWriter&) = delete;
+
+    // Queues one journal line for the hour of `date`, without waiting. False, with nothing queued,
+    // when maxOutstandingWrites writes are still outstanding.
+    bool tryWrite(Date date, std::string line);
+    // Queues the deletion of the journal files older than `cutoff`.
+    void prune(std::int64_t cutoff);
+    // Waits until every write and prune queued so far has run.
+    void drain();
+
+private:
+    void enqueue(std::function<void()> task);
+    void write(Date date, const std::string& line);
+    void work();
+
+    const std::filesystem::path directory_;
+    JournalStatus& status_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> tasks_;
+    int outstandingWrites_ = 0;
+    bool running_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace vantelo

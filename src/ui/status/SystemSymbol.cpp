@@ -1,0 +1,169 @@
+#include "ui/status/SystemSymbol.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <array>
+#include <map>
+
+namespace vantelo {
+namespace {
+
+struct Known {
+    std::string_view symbol;
+    std::string_view theme;
+};
+
+constexpr std::array<Known, 6> known{{
+    {"wifi", "network-wireless-symbolic"},
+    {"cable.connector.horizontal", "network-wired-symbolic"},
+    {"network", "network-workgroup-symbolic"},
+    {"memorychip", "memory-symbolic"},
+    {"internaldrive", "drive-harddisk-symbolic"},
+    {"gauge.with.dots.needle.50percent", "utilities-system-monitor-symbolic"},
+}};
+
+// A template keeps only the alpha channel, so a full-colour icon (which the theme lookup may hand
+// back for a missing symbolic name) would become a shapeless blob. Symbolic icons use one colour.
+bool isOneColour(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    std::optional<QRgb> seen;
+    bool anyInk = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) < 128) continue;
+            anyInk = true;
+            const QRgb c = row[x];
+            if (!seen) {
+                seen = c;
+            } else if (std::abs(qRed(c) - qRed(*seen)) > 24 || std::abs(qGreen(c) - qGreen(*seen)) > 24 ||
+                       std::abs(qBlue(c) - qBlue(*seen)) > 24) {
+                return false;
+            }
+        }
+    }
+    return anyInk;
+}
+
+QIcon usableThemeIcon(std::string_view themeName) {
+    // Looked up once per name: the theme does not change under a running tray item. Main thread
+    // only, like every tray drawing; never destroyed, as icons must not outlive the application.
+    static auto& cache = *new std::map<std::string, QIcon, std::less<>>;
+    if (auto it = cache.find(themeName); it != cache.end()) return it->second;
+    QIcon icon = QIcon::fromTheme(QString::fromUtf8(themeName.data(), qsizetype(themeName.size())));
+    if (!icon.isNull() && !isOneColour(icon.pixmap(QSize(32, 32)).toImage())) icon = QIcon();
+    cache.emplace(std::string(themeName), icon);
+    return icon;
+}
+
+QPen strokePen(QPainter& painter, double width) {
+    QPen pen(painter.brush().color(), width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+}  // namespace
+
+std::optional<std::string> SystemSymbol::themeName(std::string_view name) {
+    for (const Known& k : known)
+        if (k.symbol == name) return std::string(k.theme);
+    return std::nullopt;
+}
+
+std::optional<SystemSymbol> SystemSymbol::named(std::string_view name) {
+    const auto theme = themeName(name);
+    if (!theme) return std::nullopt;
+    return SystemSymbol(std::string(name), usableThemeIcon(*theme));
+}
+
+QSizeF SystemSymbol::naturalSize() const {
+    if (!icon_.isNull()) {
+        const QSize s = icon_.actualSize(QSize(64, 64));
+        if (!s.isEmpty()) return s;
+    }
+    return {12, 12};
+}
+
+void SystemSymbol::draw(QPainter& painter, const QRectF& box) const {
+    if (box.isEmpty()) return;
+    painter.save();
+    if (!icon_.isNull()) {
+        // Device pixels per point; the device transform carries the painter's scale and the
+        // device's pixel ratio alike.
+        const QTransform toDevice = painter.deviceTransform();
+        const qreal ratio = QLineF(toDevice.map(QPointF(0, 0)), toDevice.map(QPointF(1, 0))).length();
+        const QSize pixels(qRound(box.width() * ratio), qRound(box.height() * ratio));
+        QPixmap pixmap = icon_.pixmap(pixels);
+        painter.drawPixmap(box, pixmap, QRectF(QPointF(0, 0), pixmap.size()));
+    } else {
+        // Our own drawings live in a 12 × 12 box.
+        painter.translate(box.topLeft());
+        painter.scale(box.width() / 12, box.height() / 12);
+        drawOwn(painter);
+    }
+    painter.restore();
+}
+
+void SystemSymbol::drawOwn(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QBrush ink = painter.brush();
+    if (name_ == "wifi") {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(painter, 1.4));
+        const QPointF c(6, 10.3);
+        for (double r : {2.8, 5.4, 8.0}) painter.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), 50 * 16, 80 * 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(c, 1.1, 1.1);
+    } else if (name_ == "cable.connector.horizontal") {
+        painter.setPen(strokePen(painter, 1.4));
+        painter.drawLine(QPointF(0.7, 6), QPointF(3, 6));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(3, 3, 5, 6), 1, 1);
+        painter.drawRect(QRectF(8, 4, 3.3, 1.3));
+        painter.drawRect(QRectF(8, 6.7, 3.3, 1.3));
+    } else if (name_ == "network") {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(painter, 1.1));
+        painter.drawEllipse(QPointF(6, 6), 5.2, 5.2);
+        painter.drawEllipse(QPointF(6, 6), 2.3, 5.2);
+        painter.drawLine(QPointF(0.8, 6), QPointF(11.2, 6));
+        painter.drawLine(QPointF(1.9, 3.2), QPointF(10.1, 3.2));
+        painter.drawLine(QPointF(1.9, 8.8), QPointF(10.1, 8.8));
+    } else if (name_ == "memorychip") {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(painter, 1.2));
+        painter.drawRoundedRect(QRectF(1.6, 3.1, 8.8, 5.8), 0.8, 0.8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawRect(QRectF(4, 5, 4, 2));
+        for (double x : {2.7, 4.7, 6.7, 8.7}) {
+            painter.drawRect(QRectF(x - 0.3, 0.6, 1.2, 1.8));
+            painter.drawRect(QRectF(x - 0.3, 9.6, 1.2, 1.8));
+        }
+    } else if (name_ == "internaldrive") {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(painter, 1.2));
+        painter.drawRoundedRect(QRectF(0.9, 3.2, 10.2, 5.6), 1.4, 1.4);
+        painter.drawLine(QPointF(3, 6), QPointF(6.2, 6));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(QPointF(8.7, 6), 0.9, 0.9);
+    } else if (name_ == "gauge.with.dots.needle.50percent") {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(painter, 1.2));
+        const QPointF c(6, 8);
+        painter.drawArc(QRectF(c.x() - 5.3, c.y() - 5.3, 10.6, 10.6), -20 * 16, 220 * 16);
+        painter.drawLine(c, QPointF(6, 4.1));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawEllipse(c, 1.3, 1.3);
+        for (QPointF dot : {QPointF(3.2, 8.2), QPointF(3.9, 5.2), QPointF(8.1, 5.2), QPointF(8.8, 8.2)})
+            painter.drawEllipse(dot, 0.55, 0.55);
+    }
+}
+
+}  // namespace vantelo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIcon>
+#include <QRectF>
+#include <QSizeF>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QPainter;
+
+namespace vantelo {
+
+// A named symbol ("wifi", "memorychip", "internaldrive", …) drawn as a one-colour silhouette for
+// template images: the icon theme's symbolic icon when it has a one-colour one, else a small
+// drawing of our own. Names we do not know have no symbol.
+class SystemSymbol {
+public:
+    static std::optional<SystemSymbol> named(std::string_view name);
+    // The freedesktop icon name tried first, e.g. "network-wireless-symbolic".
+    static std::optional<std::string> themeName(std::string_view name);
+
+    const std::string& name() const { return name_; }
+    bool fromTheme() const { return !icon_.isNull(); }
+    // Only its proportions matter: the caller fits it into a box.
+    QSizeF naturalSize() const;
+    // Paints the symbol stretched into `box` with the painter's brush colour.
+    void draw(QPainter& painter, const QRectF& box) const;
+
+private:
+    SystemSymbol(std::string name, QIcon icon) : name_(std::move(name)), icon_(std::move(icon)) {}
+    void drawOwn(QPainter& painter) const;
+
+    std::string name_;
+    QIcon icon_;
+};
+
+}  // namespace vantelo

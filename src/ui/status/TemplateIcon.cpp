@@ -1,0 +1,60 @@
+#include "ui/status/TemplateIcon.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+
+namespace vantelo {
+namespace {
+
+class TemplateIconEngine : public QIconEngine {
+public:
+    TemplateIconEngine(TemplateImage image, QColor colour) : image_(std::move(image)), colour_(colour) {}
+
+    QIconEngine* clone() const override { return new TemplateIconEngine(image_, colour_); }
+    QString key() const override { return QStringLiteral("vantelo.template"); }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const QSizeF natural = image_.size();
+        if (natural.isEmpty() || size.isEmpty()) return {};
+        return natural.scaled(size, Qt::KeepAspectRatio).toSize();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (size.isEmpty()) return {};
+        QImage out(size, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        painter.end();
+        return QPixmap::fromImage(std::move(out));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QSizeF natural = image_.size();
+        if (natural.isEmpty() || rect.isEmpty()) return;
+        const qreal deviceRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        const qreal fit = std::min(rect.width() / natural.width(), rect.height() / natural.height());
+        QColor colour = colour_;
+        if (mode == QIcon::Disabled) colour.setAlphaF(colour.alphaF() * 0.4f);
+        QImage tinted = image_.tinted(colour, fit * deviceRatio);
+        tinted.setDevicePixelRatio(deviceRatio);
+        const QSizeF shown = natural * fit;
+        painter->drawImage(
+            QPointF(rect.x() + (rect.width() - shown.width()) / 2, rect.y() + (rect.height() - shown.height()) / 2),
+            tinted);
+    }
+
+private:
+    TemplateImage image_;
+    QColor colour_;
+};
+
+}  // namespace
+
+QIcon templateIcon(const TemplateImage& image, const QColor& colour) {
+    return QIcon(new TemplateIconEngine(image, colour));
+}
+
+}  // namespace vantelo

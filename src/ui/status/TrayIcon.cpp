@@ -1,0 +1,153 @@
+#include "ui/status/TrayIcon.h"
+
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "ui/status/CpuGraph.h"
+#include "ui/status/SystemSymbol.h"
+
+namespace vantelo::TrayIcon {
+namespace {
+
+const QColor wellTone(0, 0, 0, qRound(0.22 * 255));
+
+TemplateImage square(double side, TemplateImage::Routine draw) {
+    return TemplateImage(QSizeF(side, side), [side, draw = std::move(draw)](QPainter& painter) {
+        painter.scale(side / designSide, side / designSide);
+        draw(painter);
+    });
+}
+
+std::optional<double> latestPresent(const std::vector<std::optional<double>>& values) {
+    if (values.empty() || !values.back() || !std::isfinite(*values.back())) return std::nullopt;
+    return values.back();
+}
+
+// Fraction of the recent peak; 0 when nothing has moved yet.
+double shareOfPeak(double latest, const std::vector<std::optional<double>>& recent) {
+    double peak = 0;
+    for (const auto& v : recent)
+        if (v && std::isfinite(*v)) peak = std::max(peak, *v);
+    if (peak <= 0 || latest <= 0) return 0;
+    return std::min(latest / peak, 1.0);
+}
+
+void arrow(QPainter& painter, double top, double bottom, bool pointsDown) {
+    const double shaftTop = pointsDown ? top : top + 3.5;
+    const double shaftBottom = pointsDown ? bottom - 3.5 : bottom;
+    painter.fillRect(QRectF(2.9, shaftTop, 1.4, shaftBottom - shaftTop), Qt::black);
+    QPolygonF head = pointsDown ? QPolygonF({{0.8, bottom - 3.6}, {6.4, bottom - 3.6}, {3.6, bottom}})
+                                : QPolygonF({{0.8, top + 3.6}, {6.4, top + 3.6}, {3.6, top}});
+    painter.drawPolygon(head);
+}
+
+void drawSymbol(QPainter& painter, const SystemSymbol& picture, const QRectF& box) {
+    const QSizeF natural = picture.naturalSize();
+    const double k = std::min(box.width() / natural.width(), box.height() / natural.height());
+    const QSizeF fitted = natural * k;
+    picture.draw(painter, QRectF(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
+                                 fitted.width(), fitted.height()));
+}
+
+}  // namespace
+
+TemplateImage cpu(const std::vector<double>& points, const std::string& style, int coreCount, double side) {
+    CpuGraph graph = CpuGraph::forStyle(style, points.size(), coreCount);
+    graph.width = 20;
+    return square(side, [graph, points](QPainter& painter) {
+        painter.fillRect(QRectF(1, 2, 20, 18), wellTone);
+        for (const QRectF& bar : graph.bars(points, 1, 20, 18)) painter.fillRect(bar, Qt::black);
+    });
+}
+
+TemplateImage network(const std::vector<std::optional<double>>& recentDown,
+                      const std::vector<std::optional<double>>& recentUp, const std::optional<std::string>& symbol,
+                      double side) {
+    const auto down = latestPresent(recentDown);
+    const auto up = latestPresent(recentUp);
+    std::optional<SystemSymbol> picture;
+    if (!down && !up && symbol) picture = SystemSymbol::named(*symbol);
+    if (picture) {
+        return square(side,
+                      [picture = *picture](QPainter& painter) { drawSymbol(painter, picture, QRectF(2, 2, 18, 18)); });
+    }
+    const std::array<double, 2> shares{down ? shareOfPeak(*down, recentDown) : 0.0,
+                                       up ? shareOfPeak(*up, recentUp) : 0.0};
+    const std::array<bool, 2> moving{down && *down > 0, up && *up > 0};
+    return square(side, [shares, moving](QPainter& painter) {
+        for (int row = 0; row < 2; ++row) {
+            const double top = row == 0 ? 2 : 13;
+            const double bottom = top + 7;
+            arrow(painter, top, bottom, row == 0);
+            painter.fillRect(QRectF(8, top, 13, 7), wellTone);
+            // Any traffic at all shows as a sliver, so a quiet link is told apart from a dead one.
+            double filled = 13 * shares[row];
+            if (moving[row]) filled = std::max(filled, 1.0);
+            if (filled > 0) painter.fillRect(QRectF(8, top, filled, 7), Qt::black);
+        }
+    });
+}
+
+TemplateImage symbol(const std::string& name, double side) {
+    std::optional<SystemSymbol> picture = SystemSymbol::named(name);
+    return square(side, [picture](QPainter& painter) {
+        if (picture) drawSymbol(painter, *picture, QRectF(1, 1, 20, 20));
+    });
+}
+
+TemplateImage gauge(const std::vector<std::optional<double>>& recent, double side) {
+    return square(side, [recent](QPainter& painter) {
+        const QRectF well(1, 3, 20, 16);
+        painter.fillRect(well, wellTone);
+        double low = INFINITY, high = -INFINITY;
+        for (const auto& v : recent) {
+            if (v && std::isfinite(*v)) {
+                low = std::min(low, *v);
+                high = std::max(high, *v);
+            }
+        }
+        if (!(low <= high)) return;
+        const QRectF plot = well.adjusted(1.5, 2, -1.5, -2);
+        const double n = double(std::max<std::size_t>(recent.size(), 2) - 1);
+        auto at = [&](std::size_t i, double v) {
+            const double share = high > low ? (v - low) / (high - low) : 0.5;
+            const double x = recent.size() == 1 ? plot.center().x() : plot.left() + plot.width() * double(i) / n;
+            return QPointF(x, plot.bottom() - plot.height() * share);
+        };
+        QPen pen(Qt::black, 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        // Runs of present values become lines; a run of one value becomes a dot.
+        std::vector<QPolygonF> runs(1);
+        for (std::size_t i = 0; i < recent.size(); ++i) {
+            const auto& v = recent[i];
+            if (v && std::isfinite(*v)) {
+                runs.back() << at(i, *v);
+            } else if (!runs.back().isEmpty()) {
+                runs.emplace_back();
+            }
+        }
+        for (const QPolygonF& run : runs) {
+            if (run.size() > 1) painter.drawPolyline(run);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        for (const QPolygonF& run : runs) {
+            if (run.size() == 1) painter.drawEllipse(run.front(), 0.9, 0.9);
+        }
+    });
+}
+
+std::optional<std::string> symbolForKey(std::string_view key) {
+    if (key == "Memory") return "memorychip";
+    if (key == "Disk Space") return "internaldrive";
+    if (key == "Overview") return "gauge.with.dots.needle.50percent";
+    return std::nullopt;
+}
+
+}  // namespace vantelo::TrayIcon

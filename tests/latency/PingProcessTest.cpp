@@ -1,0 +1,109 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "latency/EchoResult.h"
+#include "latency/FakePing.h"
+#include "latency/PingProcess.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+using test::TempDir;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(PingMeasure, RunsTheToolWithItsArgumentsAndOnlyTheCLocale) {
+    TempDir dir;
+    auto ping = test::fakePing(dir, "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.052 ms", 0);
+    EXPECT_EQ(EchoResult::measure("127.0.0.1", "lo", ping), EchoResult::reply(0.052));
+    EXPECT_EQ(readFile(dir / "ping.args"), "-n\n-c\n1\n-w\n2\n-W\n1\n-I\nlo\n127.0.0.1\n");
+    // Nothing of the parent's environment is inherited (dash sets a PATH of its own only when
+    // none is given, so PATH is left out of the check).
+    std::string env = readFile(dir / "ping.env");
+    EXPECT_EQ(env.substr(0, env.find('|', 2) + 1), "C|unset|");
+}
+
+TEST(PingMeasure, MapsTheToolsExitStatus) {
+    struct Case {
+        int status;
+        EchoResult result;
+    };
+    for (const auto& c : {Case{0, EchoResult::reply(7.5)}, Case{1, EchoResult::noReply()},
+                          Case{2, EchoResult::unavailable()}, Case{68, EchoResult::unavailable()}}) {
+        TempDir dir;
+        auto ping = test::fakePing(dir, "64 bytes from 192.0.2.1: icmp_seq=1 ttl=64 time=7.5 ms", c.status);
+        EXPECT_EQ(EchoResult::measure("192.0.2.1", "eth0", ping), c.result) << c.status;
+    }
+}
+
+TEST(PingMeasure, ToolThatCannotStartIsUnavailable) {
+    TempDir dir;
+    EXPECT_EQ(EchoResult::measure("127.0.0.1", "lo", dir / "no-such-ping"), EchoResult::unavailable());
+    auto notExecutable = dir.write("ping", "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(EchoResult::measure("127.0.0.1", "lo", notExecutable), EchoResult::unavailable());
+}
+
+TEST(PingMeasure, ToolKilledByASignalIsUnavailable) {
+    TempDir dir;
+    auto ping = dir.write("ping", "#!/bin/sh\necho time=1.0 ms\nkill -9 $$\n");
+    ::chmod(ping.c_str(), 0755);
+    EXPECT_EQ(EchoResult::measure("127.0.0.1", "lo", ping), EchoResult::unavailable());
+}
+
+TEST(PingMeasure, StopRequestKillsAHangingToolAndReapsIt) {
+    TempDir dir;
+    auto fifo = dir / "started";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opens the fifo to say it runs, then hangs well past any test's patience.
+    auto ping = dir.write("ping", "#!/bin/sh\necho $$ > \"$(dirname \"$0\")/started\"\nexec sleep 600\n");
+    ::chmod(ping.c_str(), 0755);
+
+    std::stop_source source;
+    std::optional<EchoResult> result;
+    std::jthread measuring([&] { result = EchoResult::measure("127.0.0.1", "lo", ping, source.get_token()); });
+    std::string pid;
+    {
+        std::ifstream started(fifo);
+        std::getline(started, pid);
+    }
+    source.request_stop();
+    measuring.join();
+    EXPECT_EQ(result, EchoResult::unavailable());
+    // Reaped: no such process remains, not even as a zombie.
+    EXPECT_FALSE(pid.empty());
+    EXPECT_NE(::kill(std::stoi(pid), 0), 0);
+}
+
+TEST(PingMeasure, AlreadyStoppedStartsNothing) {
+    TempDir dir;
+    auto ping = test::fakePing(dir, "time=1 ms", 0);
+    std::stop_source source;
+    source.request_stop();
+    EXPECT_EQ(runPing(ping, {}, source.get_token()), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ping.args"));
+}
+
+// The real tool, towards this machine only.
+TEST(PingMeasure, RealPingToLoopback) {
+    auto ping = defaultPingExecutable();
+    if (::access(ping.c_str(), X_OK) != 0) GTEST_SKIP() << "no ping installed";
+    EchoResult result = EchoResult::measure("127.0.0.1", "lo", ping);
+    if (result == EchoResult::unavailable()) GTEST_SKIP() << "ping may not open an ICMP socket here";
+    ASSERT_EQ(result.kind, EchoResult::Kind::reply);
+    EXPECT_GE(*result.milliseconds, 0);
+}
+
+}  // namespace
+}  // namespace vantelo

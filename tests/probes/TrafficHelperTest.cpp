@@ -1,0 +1,235 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <thread>
+
+#include "probes/CallCounter.h"
+#include "probes/ToolRun.h"
+#include "probes/TrafficSampler.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string helper = std::string(VANTELO_BINARY_DIR) + "/vantelo-traffic";
+
+struct Counts {
+    std::uint64_t in = 0, out = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+// Rows of the helper's output by key; the header must be there.
+std::map<std::string, Counts> rowsOf(const std::string& output) {
+    std::map<std::string, Counts> rows;
+    std::istringstream lines(output);
+    std::string line;
+    EXPECT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, ",bytes_in,bytes_out,");
+    while (std::getline(lines, line)) {
+        auto last = line.rfind(',', line.size() - 2);
+        auto middle = line.rfind(',', last - 1);
+        EXPECT_EQ(line.back(), ',');
+        rows[line.substr(0, middle)] = {std::stoull(line.substr(middle + 1, last - middle - 1)),
+                                        std::stoull(line.substr(last + 1))};
+    }
+    return rows;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// A TCP connection on 127.0.0.1 that has moved a known number of bytes each way.
+struct LoopbackConnection {
+    Fd listener, client, server;
+
+    LoopbackConnection(std::size_t toServer, std::size_t toClient) {
+        listener.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener.get(), 1) != 0 ||
+            ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        client.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (::connect(client.get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+            throw std::runtime_error("cannot connect on loopback");
+        server.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        move(client.get(), server.get(), toServer);
+        move(server.get(), client.get(), toClient);
+        waitUntilAcked(client.get());
+        waitUntilAcked(server.get());
+    }
+
+    static void move(int from, int to, std::size_t count) {
+        std::string data(count, 'v');
+        std::size_t sent = 0, received = 0;
+        char buffer[65536];
+        while (received < count) {
+            if (sent < count) {
+                ssize_t n = ::send(from, data.data() + sent, count - sent, MSG_DONTWAIT);
+                if (n > 0) sent += static_cast<std::size_t>(n);
+            }
+            ssize_t n = ::recv(to, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n > 0) received += static_cast<std::size_t>(n);
+        }
+    }
+
+    // The peer's acknowledgement can trail the data by a delayed-ACK interval.
+    static void waitUntilAcked(int fd) {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            tcp_info info{};
+            socklen_t length = sizeof(info);
+            ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length);
+            if (info.tcpi_unacked == 0) return;
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    static std::uint64_t inode(int fd) {
+        struct stat status {};
+        ::fstat(fd, &status);
+        return status.st_ino;
+    }
+};
+
+std::string runHelper(std::vector<std::string> arguments, std::vector<std::string> environment = {}) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    arguments.insert(arguments.begin(), helper);
+    test::ChildProcess child({.arguments = arguments, .environment = environment, .stdoutFd = pipeFds[1]});
+    ::close(pipeFds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    auto status = child.waitFor(20s);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "helper failed";
+    return output;
+}
+
+std::string ownKey() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name + "." + std::to_string(::getpid());
+}
+
+TEST(TrafficHelper, AttributesLoopbackBytesToTheOwningProcessOnlyWhenAskedTo) {
+    constexpr std::size_t toServer = 300000, toClient = 70000;
+    LoopbackConnection connection(toServer, toClient);
+
+    auto withLoopback = rowsOf(runHelper({"--include-loopback"}));
+    ASSERT_TRUE(withLoopback.count(ownKey())) << "no row for " << ownKey();
+    auto counts = withLoopback[ownKey()];
+    // Both ends are ours: every byte is received once and sent once. Acknowledged counts may
+    // include one sequence number per handshake.
+    EXPECT_EQ(counts.in, toServer + toClient);
+    EXPECT_GE(counts.out, toServer + toClient);
+    EXPECT_LE(counts.out, toServer + toClient + 2);
+
+    EXPECT_FALSE(rowsOf(runHelper({})).count(ownKey()));
+}
+
+TEST(TrafficHelper, ReadsProcessesFromTheProcfsRootAndCountsASharedSocketOnce) {
+    LoopbackConnection connection(5000, 3000);
+    LoopbackConnection other(0, 1000);
+    test::TempDir procfs;
+    auto socketLink = [](int fd) { return "socket:[" + std::to_string(LoopbackConnection::inode(fd)) + "]"; };
+    auto process = [&](int pid, std::string_view stat, std::vector<std::pair<int, int>> fds) {
+        auto dir = procfs / std::to_string(pid);
+        procfs.write(std::to_string(pid) + "/stat", stat);
+        std::filesystem::create_directories(dir / "fd");
+        for (auto [number, socket] : fds)
+            std::filesystem::create_symlink(socket < 0 ? "/dev/null" : socketLink(socket),
+                                            dir / "fd" / std::to_string(number));
+    };
+    // The client socket is inherited by 310 from 300 (a fork): counted for 300 only.
+    process(300, "300 (relay, one) S 1 1", {{0, -1}, {7, connection.client.get()}});
+    process(310, "310 (odd\nname) S 300 1", {{3, connection.server.get()}, {4, connection.client.get()}});
+    // A 15-byte name is the kernel's cut; argv[0] has the rest. Listening sockets carry no bytes.
+    process(320, "320 (abcdefghijklmno) S 1 1", {{5, other.listener.get()}, {6, other.server.get()}});
+    procfs.write("320/cmdline", std::string("/opt/abcdefghijklmnopq\0--flag", 29));
+    process(330, "330 (idle) S 1 1", {{0, -1}, {1, other.listener.get()}});
+    procfs.write("self/stat", "not a process");
+
+    auto rows = rowsOf(runHelper({"--include-loopback"}, {"VANTELO_PROCFS=" + procfs.path().string()}));
+    std::map<std::string, std::uint64_t> received;
+    for (const auto& [key, counts] : rows) received[key] = counts.in;
+    EXPECT_EQ(received, (std::map<std::string, std::uint64_t>{
+                            {"relay, one.300", 3000}, {"odd?name.310", 5000}, {"abcdefghijklmnopq.320", 0}}));
+    EXPECT_GE(rows["relay, one.300"].out, 5000u);
+    EXPECT_GE(rows["odd?name.310"].out, 3000u);
+    EXPECT_GE(rows["abcdefghijklmnopq.320"].out, 1000u);
+}
+
+TEST(TrafficHelper, SamplerFindsTheHelperBesideItselfAndRatesThisProcess) {
+    LoopbackConnection connection(1000, 0);
+    test::CallCounter collections;
+    std::atomic<bool> moved = false;
+    auto release = [&] {
+        moved = true;
+        moved.notify_all();
+    };
+    auto count = collections.callback();
+    std::atomic<int> runs = 0;
+    auto steps = std::make_shared<std::atomic<int>>(0);
+    TrafficSampler sampler({.arguments = {"--include-loopback"},
+                            .interval = 20ms,
+                            .clock = [steps] { return Date{8.0 * steps->fetch_add(1)}; },
+                            .collected =
+                                [&] {
+                                    count();
+                                    // Hold the second run back until the bytes have moved.
+                                    if (runs++ == 0) moved.wait(false);
+                                }});
+    // Released however the test ends, so the sampler's thread can be joined.
+    std::unique_ptr<void, std::function<void(void*)>> releaseAtEnd(&moved, [&](void*) { release(); });
+    ASSERT_TRUE(collections.waitFor(1));
+    LoopbackConnection::move(connection.client.get(), connection.server.get(), 80000);
+    LoopbackConnection::waitUntilAcked(connection.client.get());
+    release();
+    ASSERT_TRUE(collections.waitFor(2));
+
+    auto sample = sampler.cached();
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(sample->rows, (std::vector<TrafficRow>{{ownKey(), 10000, 10000}}));
+}
+
+TEST(TrafficHelper, FailsWhenTheProcfsRootCannotBeListed) {
+    test::ChildProcess child(
+        {.arguments = {helper, "--include-loopback"}, .environment = {"VANTELO_PROCFS=/nonexistent/procfs"}});
+    auto status = child.waitFor(20s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+}
+
+}  // namespace
+}  // namespace vantelo

@@ -1,0 +1,9 @@
+vantelo_test(samplers_tests
+  ${CMAKE_CURRENT_LIST_DIR}/TrafficRatesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrafficSamplerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrafficHelperTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JSONReadingTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileSamplerTest.cpp
+)
+target_link_libraries(samplers_tests PRIVATE vantelo_samplers)
+add_dependencies(samplers_tests vantelo-traffic)

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "record/JournalFiles.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+Date utc(double unixSeconds) { return Date::fromUnix(unixSeconds); }
+
+TEST(JournalFiles, HourIndexDropsTheFractionAndTheRemainder) {
+    struct Case {
+        double unixSeconds;
+        std::int64_t hour;
+    };
+    for (const auto& c : {
+             Case{1735691400.0, 482136},    // 2025-01-01 00:30:00 UTC
+             Case{1735689600.0, 482136},    // the hour's first second
+             Case{1735689599.999, 482135},  // the last instant of the hour before
+             Case{1735693199.9, 482136},    // 00:59:59.9
+             Case{0.5, 0},
+         }) {
+        EXPECT_EQ(hourIndex(utc(c.unixSeconds)), c.hour) << std::fixed << c.unixSeconds;
+    }
+    // The wire date counts from 2001; the file name from 1970.
+    EXPECT_EQ(hourIndex(Date{757382400 + 1800}), 482136);
+    EXPECT_EQ(journalFileName(482136), "482136.jsonl");
+}
+
+TEST(JournalFiles, OnlyNumberedJsonlNamesAreJournalFiles) {
+    struct Case {
+        const char* name;
+        std::optional<std::int64_t> hour;
+    };
+    for (const auto& c : {
+             Case{"482136.jsonl", 482136},
+             Case{"+7.jsonl", 7},
+             Case{"-3.jsonl", -3},
+             Case{"0.jsonl", 0},
+             Case{"9223372036854775807.jsonl", INT64_MAX},
+             Case{"-9223372036854775808.jsonl", INT64_MIN},
+             Case{"9223372036854775808.jsonl", std::nullopt},
+             Case{"abc.jsonl", std::nullopt},
+             Case{"notes.txt", std::nullopt},
+             Case{"12.json", std::nullopt},
+             Case{"12.JSONL", std::nullopt},
+             Case{"12.jsonl.tmp", std::nullopt},
+             Case{".jsonl", std::nullopt},
+             Case{"+.jsonl", std::nullopt},
+             Case{"+-1.jsonl", std::nullopt},
+             Case{"--1.jsonl", std::nullopt},
+             Case{" 12.jsonl", std::nullopt},
+             Case{"12 .jsonl", std::nullopt},
+             Case{"1.5.jsonl", std::nullopt},
+             Case{"0x10.jsonl", std::nullopt},
+         }) {
+        EXPECT_EQ(journalHour(c.name), c.hour) << c.name;
+    }
+}
+
+TEST(JournalFiles, PruneDeletesOnlyJournalFilesBeforeTheCutoff) {
+    test::TempDir dir;
+    for (const char* name : {"100.jsonl", "75.jsonl", "76.jsonl", "74.jsonl", "-1.jsonl", "notes.txt", "abc.jsonl",
+                             "10.txt", "10.jsonl.bak"}) {
+        dir.write(name, "x\n");
+    }
+    fs::create_directory(dir / "5.jsonl");  // not a file: left alone
+    pruneJournal(dir.path(), 100 - journalHoursKept);
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"10.jsonl.bak", "10.txt", "100.jsonl", "5.jsonl", "76.jsonl", "abc.jsonl",
+                                              "notes.txt"}));
+
+    pruneJournal(dir / "missing", 1000);  // a listing failure is ignored
+}
+
+TEST(JournalFiles, AppendCreatesAPrivateFilePerHourAndAddsOneLinePerCall) {
+    test::TempDir dir;
+    for (mode_t mask : {mode_t{0}, mode_t{077}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(dir / "History");
+        fs::create_directory(dir / "History");
+        mode_t previous = ::umask(mask);
+        auto first = appendJournalLine(dir / "History", utc(1735691400.0), R"({"a":1})");
+        auto second = appendJournalLine(dir / "History", utc(1735693199.0), R"({"b":"\/"})");
+        auto nextHour = appendJournalLine(dir / "History", utc(1735693201.0), "{}");
+        ::umask(previous);
+        EXPECT_EQ(first, std::nullopt);
+        EXPECT_EQ(second, std::nullopt);
+        EXPECT_EQ(nextHour, std::nullopt);
+        EXPECT_EQ(slurp(dir / "History/482136.jsonl"), "{\"a\":1}\n{\"b\":\"\\/\"}\n");
+        EXPECT_EQ(slurp(dir / "History/482137.jsonl"), "{}\n");
+        EXPECT_EQ(modeOf(dir / "History/482136.jsonl"), 0600u);
+    }
+}
+
+TEST(JournalFiles, AppendKeepsTheModeOfAnExistingFile) {
+    test::TempDir dir;
+    auto file = dir.write("482136.jsonl", "{}\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(appendJournalLine(dir.path(), utc(1735691400.0), "{}"), std::nullopt);
+    EXPECT_EQ(slurp(file), "{}\n{}\n");
+    EXPECT_EQ(modeOf(file), 0640u);
+}
+
+TEST(JournalFiles, AppendFailureNamesTheFileAndTheReason) {
+    test::TempDir dir;
+    fs::create_directory(dir / "482136.jsonl");
+    struct Case {
+        fs::path directory;
+        const char* reason;
+    };
+    for (const auto& c : {Case{dir / "gone", "No such file or directory"}, Case{dir.path(), "Is a directory"}}) {
+        auto failure = appendJournalLine(c.directory, utc(1735691400.0), "{}");
+        ASSERT_TRUE(failure) << c.directory;
+        EXPECT_NE(failure->find((c.directory / "482136.jsonl").string()), std::string::npos) << *failure;
+        EXPECT_NE(failure->find(c.reason), std::string::npos) << *failure;
+    }
+}
+
+TEST(JournalFiles, AFileThatCannotGrowKeepsWholeLines) {
+    test::TempDir dir;
+    auto file = dir.write("482136.jsonl", "{\"first\":1}\n");
+    const auto before = fs::file_size(file);
+
+    // The size limit turns the append into a short write, as a full disk would.
+    struct sigaction ignore {
+    }, previousAction{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previousAction);
+    rlimit previousLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &previousLimit);
+    rlimit limit{static_cast<rlim_t>(before + 5), previousLimit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto failure = appendJournalLine(dir.path(), utc(1735691400.0), "{\"second\":22222}");
+    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+    ::sigaction(SIGXFSZ, &previousAction, nullptr);
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(slurp(file), "{\"first\":1}\n");
+    EXPECT_EQ(appendJournalLine(dir.path(), utc(1735691400.0), "{\"third\":3}"), std::nullopt);
+    EXPECT_EQ(slurp(file), "{\"first\":1}\n{\"third\":3}\n");
+}
+
+}  // namespace
+}  // namespace vantelo

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "record/JournalFiles.h"
+#include "record/JournalWriter.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const Date kHour482136 = Date::fromUnix(1735691400.0);
+
+TEST(JournalWriter, AFailedWriteWarnsAndTheNextGoodWriteClearsTheWarning) {
+    test::TempDir dir;
+    JournalStatus status;
+    JournalWriter journal(dir / "History", status);
+
+    ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":1}"));
+    journal.drain();
+    auto warning = status.warning();
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->rfind(JournalStatus::failedPrefix, 0), 0u) << *warning;
+    EXPECT_NE(warning->find("No such file or directory"), std::string::npos) << *warning;
+
+    // Each write is attempted on its own; the first that succeeds clears the warning.
+    fs::create_directory(dir / "History");
+    ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":2}"));
+    journal.drain();
+    EXPECT_EQ(status.warning(), std::nullopt);
+    EXPECT_EQ(slurp(dir / "History/482136.jsonl"), "{\"n\":2}\n");
+
+    // A "behind" warning set by the loop is cleared the same way.
+    status.setWarning(JournalStatus::behindWarning);
+    ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":3}"));
+    journal.drain();
+    EXPECT_EQ(status.warning(), std::nullopt);
+}
+
+TEST(JournalWriter, RunsWritesAndPrunesInQueueOrderAndFinishesThemWhenDestroyed) {
+    test::TempDir dir;
+    dir.write("482100.jsonl", "old\n");
+    JournalStatus status;
+    {
+        JournalWriter journal(dir.path(), status);
+        // The prune queued after the first write must not see the file that write creates as old.
+        ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":1}"));
+        journal.prune(482137);
+        ASSERT_TRUE(journal.tryWrite(kHour482136 + 3600, "{\"n\":2}"));
+        ASSERT_TRUE(journal.tryWrite(kHour482136 + 3600, "{\"n\":3}"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "482100.jsonl"));
+    EXPECT_FALSE(fs::exists(dir / "482136.jsonl"));
+    EXPECT_EQ(slurp(dir / "482137.jsonl"), "{\"n\":2}\n{\"n\":3}\n");
+    EXPECT_EQ(status.warning(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantelo

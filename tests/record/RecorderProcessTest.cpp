@@ -1,0 +1,243 @@
+// The real recorder process, with a datagram socket pair as its standard output.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "record/JournalFiles.h"
+#include "record/JournalStatus.h"
+#include "record/ReadingJson.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A recorder that misses its 2 s schedule by this much is broken, not slow.
+constexpr auto kPatience = 12s;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Both ends of a local datagram socket pair: the recorder's standard output and ours to read.
+class DatagramPair {
+public:
+    DatagramPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds_), 0); }
+    ~DatagramPair() {
+        closeRecorderEnd();
+        ::close(fds_[0]);
+    }
+    int recorderEnd() const { return fds_[1]; }
+    void closeRecorderEnd() {
+        if (fds_[1] >= 0) ::close(fds_[1]);
+        fds_[1] = -1;
+    }
+
+    // One datagram, or nothing when none arrives in time.
+    std::optional<std::string> receive(std::chrono::milliseconds timeout) {
+        pollfd p{fds_[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1) return std::nullopt;
+        std::string buffer(1 << 20, '\0');
+        ssize_t n = ::recv(fds_[0], buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0) return std::nullopt;
+        buffer.resize(static_cast<std::size_t>(n));
+        return buffer;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+Reading decoded(const std::optional<std::string>& datagram) {
+    EXPECT_TRUE(datagram) << "no datagram in time";
+    if (!datagram) return {};
+    EXPECT_EQ(datagram->find('\n'), std::string::npos);
+    auto reading = decodeReading(*datagram);
+    EXPECT_TRUE(reading) << *datagram;
+    return reading.value_or(Reading{});
+}
+
+std::int64_t currentHour() { return hourIndex(Date::now()); }
+
+// A process we did not start directly but must still end and reap: as a child subreaper we
+// inherit the recorder once its own parent is gone.
+class Grandchild {
+public:
+    explicit Grandchild(pid_t pid) : pid_(pid) {}
+    ~Grandchild() {
+        if (pid_ <= 0 || status_) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    std::optional<int> waitFor(std::chrono::milliseconds timeout) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!status_ && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            else
+                std::this_thread::sleep_for(5ms);
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_;
+    std::optional<int> status_;
+};
+
+pid_t waitForPidIn(const fs::path& file) {
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < deadline;) {
+        std::string text = slurp(file);
+        if (!text.empty() && text.back() == '\n') return std::stoi(text);
+        std::this_thread::sleep_for(5ms);
+    }
+    return -1;
+}
+
+TEST(RecorderProcess, SendsAndJournalsEachReadingUntilItsParentDies) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    test::TempDir tmp;
+    const fs::path history = tmp / "data/History";
+    const std::int64_t hour = currentHour();
+    // Older than the current hour and 24 before it; the third survives even if the hour turns.
+    for (std::int64_t h : {hour - 30, hour - 25, hour - 23}) tmp.write("data/History/" + journalFileName(h), "{}\n");
+    tmp.write("data/History/notes.txt", "mine");
+    tmp.write("data/History/abc.jsonl", "mine");
+
+    DatagramPair socket;
+    // The recorder's parent is a shell that the test can kill without killing the recorder.
+    test::ChildProcess parent({.arguments = {"/bin/sh", "-c", "\"$1\" --sampler $$ & echo $! > \"$2\"; wait", "sh",
+                                             test::vanteloExecutable(), (tmp / "recorder.pid").string()},
+                               .environment = {"VANTELO_DATA_DIRECTORY=" + (tmp / "data").string()},
+                               .stdoutFd = socket.recorderEnd()});
+    ASSERT_TRUE(parent.started());
+    socket.closeRecorderEnd();
+    pid_t recorderPid = waitForPidIn(tmp / "recorder.pid");
+    ASSERT_GT(recorderPid, 0);
+    Grandchild recorder(recorderPid);
+
+    std::vector<std::string> datagrams;
+    for (int i = 0; i < 2; ++i) {
+        auto datagram = socket.receive(kPatience);
+        ASSERT_TRUE(datagram) << "datagram " << i;
+        datagrams.push_back(*datagram);
+    }
+    // The program hands the recorder role to its lean image, keeping the process id.
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(recorderPid) + "/exe").filename(), "vantelo-recorder");
+    std::vector<Reading> readings;
+    for (const auto& d : datagrams) readings.push_back(decoded(d));
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(readings[i].session, readings[0].session);
+        ASSERT_TRUE(readings[i].recorderDelay && readings[i].recorderDelayDate);
+        EXPECT_GE(*readings[i].recorderDelay, 0);
+        EXPECT_LE(*readings[i].recorderDelayDate, readings[i].date);
+        EXPECT_TRUE(readings[i].links.has_value());
+        if (i == 0) continue;
+        // Ticks are due 2 s apart; a busy machine makes them later, never sooner.
+        double gap = readings[i].date - readings[i - 1].date;
+        EXPECT_GT(gap, 1.8);
+        EXPECT_LT(gap, 2 + *readings[i].recorderDelay + 1.5);
+    }
+
+    parent.signal(SIGKILL);
+    ASSERT_TRUE(parent.waitFor(kPatience));
+    auto status = recorder.waitFor(kPatience);
+    ASSERT_TRUE(status) << "the recorder outlived its parent";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    while (auto late = socket.receive(0ms)) datagrams.push_back(*late);
+
+    // The journal holds exactly what was sent live, one line each, in the hour file of its date.
+    std::map<std::int64_t, std::string> expectedFiles;
+    for (const auto& d : datagrams) expectedFiles[hourIndex(decoded(d).date)] += d + "\n";
+    for (const auto& [fileHour, contents] : expectedFiles) {
+        const fs::path file = history / journalFileName(fileHour);
+        EXPECT_EQ(slurp(file), contents);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    EXPECT_FALSE(fs::exists(history / journalFileName(hour - 30)));
+    EXPECT_FALSE(fs::exists(history / journalFileName(hour - 25)));
+    EXPECT_EQ(slurp(history / journalFileName(hour - 23)), "{}\n");
+    EXPECT_EQ(slurp(history / "notes.txt"), "mine");
+    EXPECT_EQ(slurp(history / "abc.jsonl"), "mine");
+}
+
+TEST(RecorderProcess, KeepsSendingWithAWarningWhenTheJournalCannotBeWritten) {
+    test::TempDir tmp;
+    const std::int64_t hour = currentHour();
+    // Folders where this hour's and the next hour's files belong: no one, root included, can
+    // open them for writing.
+    for (std::int64_t h : {hour, hour + 1}) fs::create_directories(tmp / "data/History" / journalFileName(h));
+
+    DatagramPair socket;
+    test::ChildProcess recorder({.arguments = {test::vanteloExecutable(), "--sampler", std::to_string(::getpid())},
+                                 .environment = {"VANTELO_DATA_DIRECTORY=" + (tmp / "data").string()},
+                                 .stdoutFd = socket.recorderEnd()});
+    ASSERT_TRUE(recorder.started());
+    socket.closeRecorderEnd();
+
+    // The first Reading carries the warning as it stood before its own write was tried.
+    Reading first = decoded(socket.receive(kPatience));
+    EXPECT_EQ(first.storageWarning, std::nullopt);
+    Reading second = decoded(socket.receive(kPatience));
+    ASSERT_TRUE(second.storageWarning);
+    EXPECT_EQ(second.storageWarning->rfind(JournalStatus::failedPrefix, 0), 0u) << *second.storageWarning;
+    EXPECT_NE(second.storageWarning->find("Is a directory"), std::string::npos) << *second.storageWarning;
+    EXPECT_FALSE(recorder.waitFor(0ms)) << "the recorder must keep running";
+}
+
+TEST(RecorderProcess, ExitsAtOnceWithoutWritingWhenTheGivenParentIsNotItsParent) {
+    test::TempDir tmp;
+    DatagramPair socket;
+    test::ChildProcess recorder({.arguments = {test::vanteloExecutable(), "--sampler", std::to_string(::getppid())},
+                                 .environment = {"VANTELO_DATA_DIRECTORY=" + (tmp / "data").string()},
+                                 .stdoutFd = socket.recorderEnd()});
+    ASSERT_TRUE(recorder.started());
+    socket.closeRecorderEnd();
+    auto status = recorder.waitFor(kPatience);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_EQ(socket.receive(0ms), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(tmp / "data/History"));
+    EXPECT_TRUE(fs::is_empty(tmp / "data/History"));
+}
+
+TEST(RecorderProcess, RecordsInProcessWhenNoRecorderImageIsInstalled) {
+    test::TempDir tmp;
+    const fs::path program = tmp / "bin/vantelo";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(test::vanteloExecutable(), program);
+
+    DatagramPair socket;
+    test::ChildProcess recorder({.arguments = {program.string(), "--sampler", std::to_string(::getpid())},
+                                 .environment = {"VANTELO_DATA_DIRECTORY=" + (tmp / "data").string()},
+                                 .stdoutFd = socket.recorderEnd()});
+    ASSERT_TRUE(recorder.started());
+    socket.closeRecorderEnd();
+    Reading reading = decoded(socket.receive(kPatience));
+    EXPECT_TRUE(reading.recorderDelay);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(recorder.pid()) + "/exe"), program);
+}
+
+}  // namespace
+}  // namespace vantelo

@@ -1,0 +1,53 @@
+#include "FixtureHistory.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantelo::gallery {
+
+std::vector<Reading> fixtureHistory() {
+    std::vector<Reading> history;
+    const Date start = Date::fromUnix(1'765'540'800);
+    for (int i = 0; i < 60; ++i) {
+        const double t = i;
+        Reading r;
+        r.date = start + 2.0 * t;
+        for (int core = 0; core < 8; ++core) {
+            const double phase = t / 4 + core * 0.8;
+            double load = core < 4 ? 18 + 14 * std::sin(phase) : 55 + 40 * std::sin(phase / 2);
+            if (core == 6 && i > 40) load = 100;  // one core pinned near the end
+            r.cores.push_back(std::clamp(load, 0.0, 100.0));
+        }
+        double sum = 0;
+        for (double c : r.cores) sum += c;
+        r.cpu = sum / double(r.cores.size());
+        r.user = r.cpu * 0.7;
+        r.system = r.cpu - r.user;
+        r.memory = 9.4e9 + 2e8 * std::sin(t / 9);
+        r.diskFree = 123.4e9 - t * 1e6;
+        r.diskCapacity = 499e9;
+        r.gpu = 18 + 12 * std::sin(t / 6);
+        r.rx = 1.2e6 * (1.1 + std::sin(t / 5));
+        r.tx = 4.1e4 * (1.3 + std::cos(t / 3));
+        r.interface = "wlp2s0";
+        r.defaultDevice = "wlp2s0";
+        r.links = std::vector<LinkReading>{{"wlp2s0", "Wi-Fi", 0, 0, r.rx, r.tx}};
+        r.processes = {{2211, "firefox", 31.5, 1.9e9}, {4410, "cc1plus", 12.5, 6.1e8}, {987, "Xorg", 3.2, 2.4e8}};
+        history.push_back(std::move(r));
+    }
+    return history;
+}
+
+std::vector<double> clusterLoads(const Reading& reading) {
+    const std::size_t half = reading.cores.size() / 2;
+    if (half == 0) return {};
+    std::vector<double> loads;
+    for (std::size_t bank = 0; bank < 2; ++bank) {
+        double sum = 0;
+        for (std::size_t i = bank * half; i < (bank + 1) * half; ++i) sum += reading.cores[i];
+        loads.push_back(sum / double(half));
+    }
+    return loads;
+}
+
+}  // namespace vantelo::gallery
