@@ -4,6 +4,7 @@ vantelo_test(samplers_tests
   ${CMAKE_CURRENT_LIST_DIR}/TrafficHelperTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JSONReadingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileSamplerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SamplerWiringTest.cpp
 )
-target_link_libraries(samplers_tests PRIVATE vantelo_samplers)
+target_link_libraries(samplers_tests PRIVATE vantelo_samplers vantelo_probes)
 add_dependencies(samplers_tests vantelo-traffic)

@@ -15,7 +15,7 @@ std::int32_t parseProcStatTicks(std::string_view text, std::uint32_t* out, std::
         std::string_view line = nextLine(text);
         std::string_view label = nextField(line);
         if (!label.starts_with("cpu") || label.size() == 3) continue;  // "cpu" alone is the total
-        if (!parseUnsigned(label.substr(3))) return 0;
+        if (!parseUnsigned(label.substr(3))) continue;
         std::uint64_t v[7];
         for (auto& value : v) {
             auto parsed = parseUnsigned(nextField(line));
