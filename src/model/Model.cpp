@@ -204,8 +204,20 @@ std::optional<Reading> Model::selected() const {
     return *reading;
 }
 
-std::optional<pid_t> Model::workerPid() const {
-    if (!worker_ || !const_cast<RecorderProcess&>(*worker_).running()) return std::nullopt;
+Finding Model::finding() const {
+    FindingContext context;
+    context.selected = selectedReading(history_, selection_);
+    context.latest = history_.empty() ? nullptr : &history_.back();
+    context.stale = stale_;
+    context.view = view_;
+    context.selection = selection_;
+    context.history = history_;
+    context.chipFinding = chipFinding_ ? &*chipFinding_ : nullptr;
+    return vantelo::finding(context);
+}
+
+std::optional<pid_t> Model::workerPid() {
+    if (!worker_ || !worker_->running()) return std::nullopt;
     return worker_->pid();
 }
 

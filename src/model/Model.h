@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "findings/ChipFinding.h"
+#include "findings/Finding.h"
 #include "gauges/SavedGauge.h"
 #include "model/RecorderProcess.h"
 #include "model/Settings.h"
@@ -73,6 +74,8 @@ public:
     std::optional<Reading> latest() const;
     std::optional<Reading> selected() const;
     const std::optional<ChipFinding>& chipFinding() const { return chipFinding_; }
+    // The title and detail that head the inspector for the current view and selected reading.
+    Finding finding() const;
 
     // Applies the appearance setting.
     void setAppearance();
@@ -91,8 +94,8 @@ public:
     void catchUp(std::vector<Reading> batch);
     void watchdogTick();
 
-    // The running recorder's pid, if any.
-    std::optional<pid_t> workerPid() const;
+    // The running recorder's pid, if any. Reaps a recorder that has ended.
+    std::optional<pid_t> workerPid();
 
     const std::filesystem::path& historyDirectory() const { return historyDirectory_; }
     const std::filesystem::path& recipesDirectory() const { return recipesDirectory_; }

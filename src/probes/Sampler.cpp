@@ -73,8 +73,8 @@ Sampler::Sampler(ProbeRoots roots, SamplerClock clock, std::string dataVolume)
 
 Sampler::~Sampler() = default;
 
-void Sampler::openClusterClocks() {}
-std::optional<std::map<std::string, double>> Sampler::sampleClusterClocks() { return std::nullopt; }
+void Sampler::openClusterClocks() { clocks_.reset(vl_clocks_open(std::filesystem::path(roots_.sysfs))); }
+std::optional<std::map<std::string, double>> Sampler::sampleClusterClocks() { return vl_clocks_sample(clocks_.get()); }
 void Sampler::startTrafficSampler() { traffic_ = std::make_unique<TrafficSampler>(); }
 std::optional<TrafficSample> Sampler::latestTraffic() const { return traffic_->cached(); }
 void Sampler::startFileSampler() { files_ = std::make_unique<FileSampler>(); }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "probes/ClusterClocks.h"
 #include "probes/NetworkLinks.h"
 #include "probes/ProcessRanking.h"
 #include "probes/linux/GpuBusy.h"
@@ -55,8 +56,8 @@ private:
         std::uint64_t time_ns;
     };
 
-    // Where the cluster-clock probe, the per-process traffic sampler and the file-value sampler
-    // plug in; until they exist their Reading fields stay absent.
+    // The samplers that run apart from the tick: opened or started in creation order, read once
+    // per tick.
     void openClusterClocks();
     std::optional<std::map<std::string, double>> sampleClusterClocks();
     void startTrafficSampler();
@@ -69,6 +70,7 @@ private:
 
     ProbeRoots roots_;
     SamplerClock clock_;
+    VLClocksHandle clocks_;  // nothing when the machine reports no cluster clocks
     std::string dataVolume_;
 
     std::vector<std::uint32_t> previousTicks_;

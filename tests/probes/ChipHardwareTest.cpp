@@ -6,6 +6,7 @@
 #include "probes/CpuFixture.h"
 #include "probes/linux/CpuFiles.h"
 #include "probes/linux/CpuTopology.h"
+#include "probes/linux/ProbeRoots.h"
 
 namespace vantelo {
 namespace {
@@ -42,7 +43,7 @@ class ChipHardwareDiscovery : public testing::TestWithParam<Machine> {};
 TEST_P(ChipHardwareDiscovery, FindsTheBanksOfTheMachine) {
     const Machine& machine = GetParam();
     TempDir sysfs;
-    test::writeCpus(sysfs, machine.cpus);
+    test::writeCpus(sysfs.path(), machine.cpus);
     for (const auto& [path, text] : machine.files) sysfs.write(path, text);
     TempDir procfs;
     EXPECT_EQ(ChipHardware::discover(procfs.path(), sysfs.path()).banks, machine.banks);
@@ -115,7 +116,7 @@ TEST(ChipHardwareBanks, WalkClustersInOrderAndNumberOnlyRepeatedTypes) {
 
 TEST(ChipHardwareDiscovery, LeavesOfflineCpusOut) {
     TempDir sysfs;
-    test::writeCpus(sysfs, cpuRange(0, 3, std::nullopt, std::nullopt), "0-1,3");
+    test::writeCpus(sysfs.path(), cpuRange(0, 3, std::nullopt, std::nullopt), "0-1,3");
     auto chip = ChipHardware::discover(sysfs.path(), sysfs.path());
     ASSERT_EQ(chip.banks.size(), 1u);
     EXPECT_EQ(chip.banks[0].ids, (std::vector<int>{0, 1, 3}));
@@ -132,7 +133,8 @@ TEST(ChipHardwareDiscovery, AnEmptyTreeHasNoBanksAndTheNameCpu) {
 TEST(ChipHardwareDiscovery, CurrentIsDiscoveredOncePerProcess) {
     const ChipHardware& first = ChipHardware::current();
     EXPECT_EQ(&first, &ChipHardware::current());
-    EXPECT_EQ(first, ChipHardware::discover(cpufiles::procfsRoot(), cpufiles::sysfsRoot()));
+    ProbeRoots roots = ProbeRoots::fromEnvironment();
+    EXPECT_EQ(first, ChipHardware::discover(roots.procfs, roots.sysfs));
 }
 
 struct NameCase {
