@@ -29,6 +29,8 @@ int now(bool json, std::ostream& out, std::ostream& err);
 int chip(bool json, std::ostream& out, std::ostream& err);
 int folders(const std::string& target, bool json, bool fast, std::ostream& out, std::ostream& err);
 int gauges(const std::filesystem::path& folder, bool json, std::ostream& out, std::ostream& err);
+int wish(const std::string& text, const std::filesystem::path& journal, Date now, bool json, std::ostream& out,
+         std::ostream& err);
 
 // "vantelo-cli: " and the message, one line.
 void complain(std::ostream& err, const std::string& message);

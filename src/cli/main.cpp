@@ -61,7 +61,12 @@ int main(int argc, char** argv) {
     gaugesCommand->add_flag("--json", json, "The gauges as JSON");
 
     // CLI11 reports a mistyped command as a missing one; name it instead.
-    const std::vector<CLI::App*> commands{now, historyCommand, foldersCommand, chipCommand, gaugesCommand};
+    std::vector<std::string> words;
+    auto* wishCommand = app.add_subcommand("wish", "The built-in gauge suggestions that match a wish");
+    wishCommand->add_option("text", words, "The wish in plain words, e.g. disk writes")->required();
+    wishCommand->add_flag("--json", json, "The suggestions as JSON lines");
+
+    const std::vector<CLI::App*> commands{now, historyCommand, foldersCommand, chipCommand, gaugesCommand, wishCommand};
     auto known = [&](const std::string& name) {
         return std::any_of(commands.begin(), commands.end(), [&](CLI::App* c) { return c->check_name(name); });
     };
@@ -88,5 +93,10 @@ int main(int argc, char** argv) {
     if (*foldersCommand) return cli::folders(target, json, fast, std::cout, std::cerr);
     if (*chipCommand) return cli::chip(json, std::cout, std::cerr);
     if (*gaugesCommand) return cli::gauges(Paths::recipes(), json, std::cout, std::cerr);
+    if (*wishCommand) {
+        std::string text;
+        for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+        return cli::wish(text, Paths::history(), Date::now(), json, std::cout, std::cerr);
+    }
     return cli::exitUsage;
 }

@@ -6,6 +6,7 @@
 #include "cli/CliRun.h"
 #include "folders/FolderReportJson.h"
 #include "probes/CpuFixture.h"
+#include "record/JournalFiles.h"
 #include "record/ReadingJson.h"
 
 namespace vantelo {
@@ -31,6 +32,7 @@ TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
         {"ZeroTop", {"history", "--top", "0"}, "--top"},
         {"WordTop", {"history", "--top", "many"}, "--top"},
         {"TwoFolders", {"folders", "/a", "/b"}, "/b"},
+        {"WishWithoutText", {"wish"}, "text"},
         {"ExtraArgument", {"chip", "banks"}, "banks"},
     };
     TempDir data;
@@ -46,14 +48,14 @@ TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
 }
 
 TEST(CliUsage, EveryCommandHasHelp) {
-    for (std::string command : {"now", "history", "folders", "chip", "gauges"}) {
+    for (std::string command : {"now", "history", "folders", "chip", "gauges", "wish"}) {
         auto result = runCli({command, "--help"});
         EXPECT_EQ(result.status, 0) << command;
         EXPECT_NE(result.out.find("Usage: vantelo-cli " + command), std::string::npos) << result.out;
     }
     auto top = runCli({"--help"});
     EXPECT_EQ(top.status, 0);
-    for (const char* command : {"now", "history", "folders", "chip", "gauges"})
+    for (const char* command : {"now", "history", "folders", "chip", "gauges", "wish"})
         EXPECT_NE(top.out.find(command), std::string::npos) << command;
 }
 
@@ -152,6 +154,32 @@ TEST(CliChip, ShowsTheBanksOfAFixtureMachineWithTheirClocks) {
     ASSERT_EQ(j["banks"].size(), 3u);
     EXPECT_EQ(j["banks"][2]["channel"], "PCPU1");
     EXPECT_EQ(j["banks"][2]["cores"], nlohmann::json::array({10, 11, 12, 13, 14, 15}));
+}
+
+TEST(CliWish, MatchesTheLocalSuggestionsIncludingTheJournalsProcesses) {
+    TempDir data;
+    Reading latest;
+    latest.date = Date::now() + -3.0;
+    latest.processes = {{42, "firefox", 30, 1e9}, {7, "bash", 0, 1e6}};
+    std::filesystem::create_directories(data / "History");
+    ASSERT_FALSE(appendJournalLine(data / "History", latest.date, *encodeReading(latest)));
+    const std::string env = "VANTELO_DATA_DIRECTORY=" + data.path().string();
+
+    auto process = runCli({"wish", "firefox"}, {env});
+    ASSERT_EQ(process.status, 0) << process.err;
+    EXPECT_EQ(process.out,
+              "SUGGESTION                 TITLE        SENSOR      PROCESSES\n"
+              "Watch CPU used by firefox  firefox CPU  processCPU  firefox\n");
+
+    auto words = runCli({"wish", "DISK", "write", "--json"}, {env});
+    ASSERT_EQ(words.status, 0) << words.err;
+    auto j = nlohmann::json::parse(words.out);
+    EXPECT_EQ(j["text"], "Graph disk writes per second");
+    EXPECT_EQ(j["recipe"]["sensor"], "diskWrite");
+
+    auto none = runCli({"wish", "espresso"}, {env});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "No local match for \"espresso\".\n");
 }
 
 // The one test that measures this machine: two samples two seconds apart.
