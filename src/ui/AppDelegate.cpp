@@ -17,6 +17,7 @@
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TrayIcon.h"
 #include "ui/tray/StatusPresenter.h"
+#include "ui/tray/TrayHost.h"
 
 namespace vantelo {
 namespace {
@@ -68,7 +69,12 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    if (options_.presenter) bar_.setPresenter(options_.presenter);
+    if (options_.presenter) {
+        bar_.setPresenter(options_.presenter);
+    } else {
+        trayHost_ = new TrayHost(bar_, options_.busAddress, this);
+        connect(trayHost_, &TrayHost::dashboardClosed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
     model_->start();
     // Queued, so the handler sees the Model with every value of the change in place.
     connect(model_, &Model::changed, this, &AppDelegate::updateItems, Qt::QueuedConnection);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,8 +31,8 @@ public:
         Model::Options model;
         // Where the items are shown; null means find a tray (or open the dashboard when there is none).
         StatusPresenter* presenter = nullptr;
-        // The bus the tray items are published on; absent means the session bus.
-        std::optional<QDBusConnection> bus;
+        // Address of the bus the tray items are published on; empty means the session bus.
+        QString busAddress;
         // The core banks for a number of cores; absent means the host's.
         std::function<std::vector<CoreBank>(std::size_t)> banks;
         // Logical processors; 0 means the host's.

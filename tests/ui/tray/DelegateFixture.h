@@ -16,6 +16,12 @@ namespace vantelo::test {
 
 inline constexpr Date origin{800000000};
 
+// Runs the event loop until `done` holds or five seconds have passed.
+template <typename Predicate>
+bool waitFor(Predicate done) {
+    return QTest::qWaitFor(done, 5000);
+}
+
 // An AppDelegate on a fake tray with private data and settings, a clock the test moves and a
 // stand-in recorder that sends nothing.
 class DelegateFixture : public ::testing::Test {
@@ -27,12 +33,14 @@ protected:
         ::setenv("VANTELO_FAKE_READINGS", "0", 1);
     }
 
-    void launch(std::vector<std::string> pins) {
+    void launch(std::vector<std::string> pins, QString busAddress = {}) {
         AppDelegate::Options options;
         options.model.clock = [now = now] { return *now; };
         options.model.executable = std::string(VANTELO_BINARY_DIR) + "/fake_recorder";
         options.model.dataRoot = data.path();
-        options.presenter = &tray;
+        // A bus address means the real trays over D-Bus; none means the fake tray.
+        options.busAddress = busAddress;
+        if (busAddress.isEmpty()) options.presenter = &tray;
         options.processorCount = 4;
         options.banks = [](std::size_t count) {
             std::vector<CoreBank> banks{{"Efficiency", std::nullopt, {}}, {"Performance", std::nullopt, {}}};
