@@ -14,7 +14,8 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 InspectorPopup::InspectorPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    setWindowTitle(QStringLiteral("Vantelo"));
+    // Never shown (the popup has no frame); it lets window tools find the popup.
+    setWindowTitle(QStringLiteral("Vantelo Inspector"));
     setObjectName(QStringLiteral("VanteloInspector"));
     setFixedSize(width, height);
 

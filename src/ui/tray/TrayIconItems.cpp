@@ -28,7 +28,6 @@ void TrayIconItems::added(StatusItem& item, std::size_t) {
             bar_.activate(item, std::nullopt);
         }
     });
-    icon->show();
 }
 
 void TrayIconItems::removed(StatusItem& item) {
@@ -46,6 +45,8 @@ void TrayIconItems::changed(StatusItem& item, StatusItem::Part part) {
 void TrayIconItems::refresh(StatusItem& item, QSystemTrayIcon& icon, StatusItem::Part part) {
     if (part == StatusItem::Part::picture && item.icon()) {
         icon.setIcon(templateIcon(*item.icon(), QGuiApplication::palette().color(QPalette::WindowText)));
+        // Shown once it has a picture: an XEmbed tray would dock an empty slot otherwise.
+        if (!icon.isVisible()) icon.show();
     }
     if (part == StatusItem::Part::toolTip || part == StatusItem::Part::title || part == StatusItem::Part::picture) {
         // No text beside the icon here: the tool tip leads with it.
