@@ -1,21 +1,14 @@
 #include "findings/ChipFinding.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "findings/ChipMinute.h"
+#include "findings/SummaryText.h"
 
 namespace vantelo {
 
 namespace {
-
-// "%.1f" without the process locale's decimal comma.
-std::string oneDecimal(double value) {
-    char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    return error == std::errc{} ? std::string(buffer, end) : std::string();
-}
 
 std::string leadingProcessDetail(const Reading& latest) {
     const ProcRow* top = nullptr;
@@ -24,7 +17,7 @@ std::string leadingProcessDetail(const Reading& latest) {
     }
     // A share of the whole machine that adds up to most of one core is worth naming.
     if (!top || top->cpu * static_cast<double>(latest.cores.size()) < 90) return "";
-    return top->name + " · " + oneDecimal(top->cpu) + "% of host";
+    return top->name + " · " + percentText(top->cpu) + " of host";
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "probes/linux/ProbeRoots.h"
 
 namespace vantelo {
 
@@ -14,15 +15,13 @@ struct ProbeRoute {
 
     bool operator==(const ProbeRoute&) const = default;
 
-    // Reads net/route below the procfs root (VANTELO_PROCFS, else /proc).
+    // Reads net/route below the procfs root (VANTELO_PROCFS, else /proc, read once).
     static std::optional<ProbeRoute> current();
-    static std::optional<ProbeRoute> current(const std::filesystem::path& procfs);
+    static std::optional<ProbeRoute> current(const ProbeRoots& roots);
 
-    // The up default route with the lowest metric in the text of /proc/net/route.
+    // The up default route with the lowest metric in the text of /proc/net/route. IPv6 routes do
+    // not count: both targets are IPv4 addresses.
     static std::optional<ProbeRoute> parse(std::string_view routeTable);
 };
-
-// VANTELO_PROCFS when set and not empty, else /proc; read once.
-const std::filesystem::path& procfsRoot();
 
 }  // namespace vantelo

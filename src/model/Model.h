@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "findings/ChipFinding.h"
+#include "findings/Finding.h"
+#include "gauges/CustomWish.h"
 #include "gauges/SavedGauge.h"
 #include "model/RecorderProcess.h"
 #include "model/Settings.h"
@@ -36,6 +40,8 @@ public:
         std::filesystem::path dataRoot;
         // Applies the appearance to the user interface; the model itself has none.
         std::function<void(AppearanceMode)> applyAppearance;
+        // Drafts a recipe from a wish off the main thread; empty means the user's provider tool.
+        std::function<Recipe(const std::string& wish, const std::string& provider, std::stop_token)> draftRecipe;
     };
 
     explicit Model(QObject* parent = nullptr);
@@ -46,6 +52,7 @@ public:
     void stop();
 
     // Published.
+    const CustomWish& customWish() const { return customWish_; }
     const std::vector<Reading>& history() const { return history_; }
     std::optional<Date> selection() const { return selection_; }
     const std::string& view() const { return view_; }
@@ -59,6 +66,7 @@ public:
     const std::string& appearance() const { return settings_.appearance; }
     const std::string& provider() const { return settings_.provider; }
 
+    void setCustomWish(CustomWish wish);
     void setSelection(std::optional<Date> selection);
     void setView(std::string view);
     void setIssue(std::optional<std::string> issue);
@@ -73,6 +81,8 @@ public:
     std::optional<Reading> latest() const;
     std::optional<Reading> selected() const;
     const std::optional<ChipFinding>& chipFinding() const { return chipFinding_; }
+    // The title and detail that head the inspector for the current view and selected reading.
+    Finding finding() const;
 
     // Applies the appearance setting.
     void setAppearance();
@@ -84,6 +94,9 @@ public:
     std::string save(Recipe recipe, const std::string& pane, const std::optional<std::string>& id = std::nullopt);
     void remove(const std::string& id);
 
+    // Sends the wish to the provider in the background; ignored while a request is under way.
+    void requestWidget(const std::string& wish);
+
     // The supervision steps, public so they can be driven one at a time.
     void launchWorker();
     void merge(std::vector<Reading> batch);
@@ -91,8 +104,8 @@ public:
     void catchUp(std::vector<Reading> batch);
     void watchdogTick();
 
-    // The running recorder's pid, if any.
-    std::optional<pid_t> workerPid() const;
+    // The running recorder's pid, if any. Reaps a recorder that has ended.
+    std::optional<pid_t> workerPid();
 
     const std::filesystem::path& historyDirectory() const { return historyDirectory_; }
     const std::filesystem::path& recipesDirectory() const { return recipesDirectory_; }
@@ -113,6 +126,7 @@ private:
     std::filesystem::path historyDirectory_;
     std::filesystem::path recipesDirectory_;
 
+    CustomWish customWish_;
     std::vector<Reading> history_;
     std::optional<Date> selection_;
     std::string view_ = "CPU";
@@ -131,6 +145,9 @@ private:
     QThread io_;
     Receiver* receiver_ = nullptr;
     std::unique_ptr<QSettings> store_;
+    // The running provider request; a stop request ends its tool.
+    std::jthread wishJob_;
+    bool wishRunning_ = false;
 };
 
 }  // namespace vantelo

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "probes/linux/CpuFiles.h"
+#include "probes/linux/ProbeRoots.h"
 
 namespace vantelo {
 
@@ -20,7 +20,10 @@ std::string baseTitle(const std::string& type) {
 }  // namespace
 
 const ChipHardware& ChipHardware::current() {
-    static const ChipHardware hardware = discover(cpufiles::procfsRoot(), cpufiles::sysfsRoot());
+    static const ChipHardware hardware = [] {
+        ProbeRoots roots = ProbeRoots::fromEnvironment();
+        return discover(roots.procfs, roots.sysfs);
+    }();
     return hardware;
 }
 

@@ -10,4 +10,4 @@ vantelo_library(vantelo_clocks
   ${CMAKE_CURRENT_LIST_DIR}/linux/CpuTopology.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/CpuFiles.cpp
 )
-target_link_libraries(vantelo_clocks PUBLIC vantelo_reading)
+target_link_libraries(vantelo_clocks PUBLIC vantelo_reading vantelo_probes_linux)

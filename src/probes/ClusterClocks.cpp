@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "probes/ChipHardware.h"
-#include "probes/linux/CpuFiles.h"
 #include "probes/linux/CpufreqReports.h"
+#include "probes/linux/ProbeRoots.h"
 
 namespace vantelo {
 
@@ -86,7 +86,8 @@ std::optional<double> channelMean(const ReportChannel& channel, const FrequencyT
 }  // namespace
 
 VLClocks* vl_clocks_open() {
-    return vl_clocks_open(std::make_unique<CpufreqReports>(cpufiles::sysfsRoot(), ChipHardware::current().banks));
+    std::filesystem::path sysfs = ProbeRoots::fromEnvironment().sysfs;
+    return vl_clocks_open(std::make_unique<CpufreqReports>(sysfs, ChipHardware::current().banks));
 }
 
 VLClocks* vl_clocks_open(const std::filesystem::path& sysfs) {

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "probes/FileSampler.h"
 #include "probes/NetworkViews.h"
 #include "probes/ProcessorLoad.h"
+#include "probes/TrafficSampler.h"
 #include "probes/linux/HostSensors.h"
 #include "probes/linux/ProcessStatCache.h"
 #include "record/Utf8.h"
@@ -71,12 +73,12 @@ Sampler::Sampler(ProbeRoots roots, SamplerClock clock, std::string dataVolume)
 
 Sampler::~Sampler() = default;
 
-void Sampler::openClusterClocks() {}
-std::optional<std::map<std::string, double>> Sampler::sampleClusterClocks() { return std::nullopt; }
-void Sampler::startTrafficSampler() {}
-std::optional<TrafficSample> Sampler::latestTraffic() const { return std::nullopt; }
-void Sampler::startFileSampler() {}
-std::optional<std::map<std::string, double>> Sampler::latestFileValues() const { return std::nullopt; }
+void Sampler::openClusterClocks() { clocks_.reset(vl_clocks_open(std::filesystem::path(roots_.sysfs))); }
+std::optional<std::map<std::string, double>> Sampler::sampleClusterClocks() { return vl_clocks_sample(clocks_.get()); }
+void Sampler::startTrafficSampler() { traffic_ = std::make_unique<TrafficSampler>(); }
+std::optional<TrafficSample> Sampler::latestTraffic() const { return traffic_->cached(); }
+void Sampler::startFileSampler() { files_ = std::make_unique<FileSampler>(); }
+std::optional<std::map<std::string, double>> Sampler::latestFileValues() const { return files_->latest(); }
 
 const Sampler::ProcessTime* Sampler::previousProcess(std::int32_t pid) const {
     auto it = std::lower_bound(previousProcs_.begin(), previousProcs_.end(), pid,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "probes/ClusterClocks.h"
 #include "probes/NetworkLinks.h"
 #include "probes/ProcessRanking.h"
 #include "probes/linux/GpuBusy.h"
@@ -18,7 +19,9 @@
 
 namespace vantelo {
 
+class FileSampler;
 class ProcessStatCache;
+class TrafficSampler;
 
 // The clocks a Sampler reads; tests replace them.
 struct SamplerClock {
@@ -53,8 +56,8 @@ private:
         std::uint64_t time_ns;
     };
 
-    // Where the cluster-clock probe, the per-process traffic sampler and the file-value sampler
-    // plug in; until they exist their Reading fields stay absent.
+    // The cluster-clock probe, the per-process traffic sampler and the file-value sampler; each
+    // leaves its Reading fields absent when its source is missing.
     void openClusterClocks();
     std::optional<std::map<std::string, double>> sampleClusterClocks();
     void startTrafficSampler();
@@ -67,6 +70,7 @@ private:
 
     ProbeRoots roots_;
     SamplerClock clock_;
+    VLClocksHandle clocks_;  // nothing when the machine reports no cluster clocks
     std::string dataVolume_;
 
     std::vector<std::uint32_t> previousTicks_;
@@ -76,6 +80,8 @@ private:
     std::optional<std::uint64_t> previousSwapouts_;
     std::optional<std::pair<double, double>> previousDisk_;
     Uuid session_;
+    std::unique_ptr<TrafficSampler> traffic_;
+    std::unique_ptr<FileSampler> files_;
     GpuBusy gpu_;
     std::vector<VLProcess> raw_;
     std::unique_ptr<ProcessStatCache> statCache_;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <semaphore>
@@ -190,6 +193,24 @@ TEST_F(FolderUsageTest, ProvisionalReportIsDisplayedWhileScanning) {
     ASSERT_TRUE(processEventsUntil([&] { return !usage->running(); }));
     EXPECT_EQ(usage->partial(), std::nullopt);
     EXPECT_EQ(usage->displayed()->visited, 606);
+}
+
+TEST_F(FolderUsageTest, WalkRunsAtTheLowestPriorityOffTheMainThread) {
+    auto o = options();
+    auto nice = std::make_shared<std::atomic<int>>(0);
+    auto onMainThread = std::make_shared<std::atomic<bool>>(true);
+    const pid_t mainThread = static_cast<pid_t>(::syscall(SYS_gettid));
+    o.hooks.monotonic = [=] {
+        pid_t thread = static_cast<pid_t>(::syscall(SYS_gettid));
+        *onMainThread = thread == mainThread;
+        *nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+        return std::chrono::steady_clock::now();
+    };
+    auto usage = make(o);
+    scanToEnd(*usage);
+    EXPECT_FALSE(*onMainThread);
+    EXPECT_EQ(*nice, 19);
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), 0);
 }
 
 TEST_F(FolderUsageTest, UndecodableCacheStartsEmpty) {

@@ -39,9 +39,20 @@ TEST(GaugeFolder, SortsByTitleIgnoresOtherFilesAndNamesInvalidOnes) {
     EXPECT_EQ(listing.gauges[1].recipe.title, "beta");
 }
 
+TEST(GaugeFolder, TitlesCompareWithoutCase) {
+    test::TempDir dir;
+    dir.write("1.json", recipeText("banana"));
+    dir.write("2.json", recipeText("Cherry"));
+    dir.write("3.json", recipeText("apple"));
+    dir.write("4.json", recipeText("Apricot"));
+    EXPECT_EQ(ids(readGaugeFolder(dir.path())), (std::vector<std::string>{"3", "4", "1", "2"}));
+}
+
 TEST(GaugeFolder, EqualTitlesKeepListingOrder) {
     test::TempDir dir;
     for (const char* id : {"one", "two", "three", "four"}) dir.write(std::string(id) + ".json", recipeText("Same"));
+    dir.write("five.json", recipeText("same"));
+    dir.write("six.json", recipeText("SAME"));
     auto listing = readGaugeFolder(dir.path());
     std::vector<std::string> order;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) order.push_back(entry.path().stem());

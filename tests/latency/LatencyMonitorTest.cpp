@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QSettings>
 #include <atomic>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <fstream>
 #include <mutex>
 
 #include "folders/CoreApplication.h"
@@ -299,6 +301,70 @@ TEST_F(LatencyMonitorTest, DestroyedWhilePingingEndsCleanly) {
     monitor.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(network_.pingCount(), 1u);
+}
+
+// The loop with the real spawning code, a stand-in ping executable and a fixture route table.
+class LatencyWithFakePing : public ::testing::Test {
+protected:
+    LatencyWithFakePing() : settings_(QString::fromStdString((dir_ / "Vantelo.ini").string()), QSettings::IniFormat) {
+        settings_.setValue(LatencyMonitor::enabledKey, true);
+        dir_.write("proc/net/route",
+                   "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                   "eth0\t00000000\t010200C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+    }
+
+    LatencyMonitor::Environment environment(const std::string& script) {
+        auto ping = dir_.write("ping", script);
+        ::chmod(ping.c_str(), 0755);
+        LatencyMonitor::Environment e = network_.environment();
+        ProbeRoots roots{(dir_ / "proc").string(), (dir_ / "sys").string()};
+        e.currentRoute = [roots] { return ProbeRoute::current(roots); };
+        e.measure = [ping](const std::string& host, const std::string& interface, std::stop_token stop) {
+            return EchoResult::measure(host, interface, ping, stop);
+        };
+        return e;
+    }
+
+    test::TempDir dir_;
+    QSettings settings_;
+    FakeNetwork network_;  // only its pauses are used
+};
+
+TEST_F(LatencyWithFakePing, GatewayRepliesPublicAddressDoesNot) {
+    LatencyMonitor monitor(settings_, environment("#!/bin/sh\n"
+                                                  "for last; do :; done\n"
+                                                  "case \"$last\" in\n"
+                                                  "192.0.2.1) echo '64 bytes from 192.0.2.1: icmp_seq=1 ttl=64 "
+                                                  "time=4.56 ms'; exit 0;;\n"
+                                                  "*) exit 1;;\n"
+                                                  "esac\n"));
+    monitor.setDevice("eth0");
+    monitor.setVisible(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !network_.pauses.empty(); }));
+    EXPECT_EQ(monitor.gateway(), "4.6 ms");
+    EXPECT_EQ(monitor.remote(), "No reply");
+    EXPECT_TRUE(monitor.measured());
+}
+
+TEST_F(LatencyWithFakePing, StaleDataKillsAHangingPing) {
+    auto fifo = dir_ / "started";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    LatencyMonitor monitor(settings_,
+                           environment("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/started\"\nexec sleep 600\n"));
+    monitor.setDevice("eth0");
+    monitor.setVisible(true);
+    std::string pid;
+    {
+        std::ifstream started(fifo);
+        std::getline(started, pid);
+    }
+    ASSERT_FALSE(pid.empty());
+    monitor.setStale(true);
+    EXPECT_EQ(monitor.gateway(), "Unavailable");
+    EXPECT_NE(::kill(std::stoi(pid), 0), 0);  // killed and reaped
+    QCoreApplication::processEvents();
+    EXPECT_EQ(monitor.gateway(), "Unavailable");
+    EXPECT_TRUE(network_.pauses.empty());
 }
 
 TEST(LatencyHelp, NamesThePublicAddress) {

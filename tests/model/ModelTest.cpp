@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "QtTestApp.h"
+#include "app/TimeFormat.h"
 #include "gauges/Failure.h"
 #include "model/Journal.h"
 #include "model/Model.h"
@@ -236,6 +237,39 @@ TEST_F(ModelTest, SelectionFollowsTheHistory) {
     EXPECT_EQ(model.selected()->date, origin + -4);
     model.setSelection(origin + -100);
     EXPECT_EQ(model.selected()->date, origin + -4);
+}
+
+TEST_F(ModelTest, FindingFollowsTheSelectionViewAndStaleness) {
+    Model model(options());
+    EXPECT_EQ(model.finding().title, "Collecting first sample");
+
+    // Core 1 saturated for 30 s up to the latest reading.
+    std::vector<Reading> batch;
+    for (int i = 0; i < 16; ++i) {
+        Reading r = at(2.0 * i - 30);
+        r.cpu = 50;
+        r.cores = {10, 100};
+        r.processes = {{7, "make", 49, 1e6}};
+        batch.push_back(r);
+    }
+    clock.set(0);
+    model.merge(batch);
+    ASSERT_TRUE(model.chipFinding());
+    EXPECT_EQ(model.finding().title, "Core 01 near 100% for 32 s");
+    EXPECT_EQ(model.finding().detail, timeFormat(origin) + " · Top measured CPU · make · 49.0% of host");
+
+    model.setSelection(origin + -10);
+    EXPECT_EQ(model.finding().title, "make leads measured CPU");
+    EXPECT_EQ(model.finding().detail, timeFormat(origin + -10) + " · 49.0% of this host · 50.0% total");
+
+    model.setView("Memory");
+    EXPECT_EQ(model.finding().title, "make leads resident memory");
+
+    clock.set(10);
+    model.merge({at(-40)});  // an old reading arriving late leaves the latest 10 s behind
+    ASSERT_TRUE(model.stale());
+    EXPECT_EQ(model.finding(),
+              (Finding{"Recorder overdue", "Last recorded " + timeFormat(origin) + ". Showing retained evidence."}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "probes/CpuFixture.h"
 #include "probes/linux/CpuFiles.h"
 #include "probes/linux/CpuTopology.h"
+#include "probes/linux/ProbeRoots.h"
 
 namespace vantelo {
 namespace {
@@ -27,6 +28,7 @@ struct Machine {
     std::map<std::string, std::string> files;  // further sysfs files, e.g. the hybrid PMU lists
     std::vector<CoreBank> banks;
 };
+void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
 
 // An Intel hybrid laptop part: four two-thread P cores (each its own L2, so its own cluster_id) and
 // two modules of four E cores.
@@ -42,7 +44,7 @@ class ChipHardwareDiscovery : public testing::TestWithParam<Machine> {};
 TEST_P(ChipHardwareDiscovery, FindsTheBanksOfTheMachine) {
     const Machine& machine = GetParam();
     TempDir sysfs;
-    test::writeCpus(sysfs, machine.cpus);
+    test::writeCpus(sysfs.path(), machine.cpus);
     for (const auto& [path, text] : machine.files) sysfs.write(path, text);
     TempDir procfs;
     EXPECT_EQ(ChipHardware::discover(procfs.path(), sysfs.path()).banks, machine.banks);
@@ -115,7 +117,7 @@ TEST(ChipHardwareBanks, WalkClustersInOrderAndNumberOnlyRepeatedTypes) {
 
 TEST(ChipHardwareDiscovery, LeavesOfflineCpusOut) {
     TempDir sysfs;
-    test::writeCpus(sysfs, cpuRange(0, 3, std::nullopt, std::nullopt), "0-1,3");
+    test::writeCpus(sysfs.path(), cpuRange(0, 3, std::nullopt, std::nullopt), "0-1,3");
     auto chip = ChipHardware::discover(sysfs.path(), sysfs.path());
     ASSERT_EQ(chip.banks.size(), 1u);
     EXPECT_EQ(chip.banks[0].ids, (std::vector<int>{0, 1, 3}));
@@ -132,7 +134,8 @@ TEST(ChipHardwareDiscovery, AnEmptyTreeHasNoBanksAndTheNameCpu) {
 TEST(ChipHardwareDiscovery, CurrentIsDiscoveredOncePerProcess) {
     const ChipHardware& first = ChipHardware::current();
     EXPECT_EQ(&first, &ChipHardware::current());
-    EXPECT_EQ(first, ChipHardware::discover(cpufiles::procfsRoot(), cpufiles::sysfsRoot()));
+    ProbeRoots roots = ProbeRoots::fromEnvironment();
+    EXPECT_EQ(first, ChipHardware::discover(roots.procfs, roots.sysfs));
 }
 
 struct NameCase {
@@ -141,6 +144,7 @@ struct NameCase {
     std::optional<std::string> deviceTreeModel;
     std::string expected;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ProcessorName : public testing::TestWithParam<NameCase> {};
 

@@ -1,14 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/TempDir.h"
 
 namespace vantelo::test {
+
+inline void writeFile(const std::filesystem::path& file, std::string_view text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 // One logical CPU of a fixture sysfs tree; absent fields leave their file out.
 struct FakeCpu {
@@ -19,20 +27,20 @@ struct FakeCpu {
     std::optional<std::int64_t> package = 0;
 };
 
-// Writes devices/system/cpu/cpuN/{cpu_capacity,topology/*} below `root`, and the online mask.
-inline void writeCpus(const TempDir& root, const std::vector<FakeCpu>& cpus,
+// Writes devices/system/cpu/cpuN/{cpu_capacity,topology/*} below `sysfs`, and the online mask.
+inline void writeCpus(const std::filesystem::path& sysfs, const std::vector<FakeCpu>& cpus,
                       const std::optional<std::string>& online = std::nullopt) {
     std::string mask;
     for (const auto& cpu : cpus) {
         std::string dir = "devices/system/cpu/cpu" + std::to_string(cpu.id) + "/";
-        root.write(dir + "uevent", "");
-        if (cpu.capacity) root.write(dir + "cpu_capacity", std::to_string(*cpu.capacity) + "\n");
-        if (cpu.cluster) root.write(dir + "topology/cluster_id", std::to_string(*cpu.cluster) + "\n");
-        if (cpu.core) root.write(dir + "topology/core_id", std::to_string(*cpu.core) + "\n");
-        if (cpu.package) root.write(dir + "topology/physical_package_id", std::to_string(*cpu.package) + "\n");
+        writeFile(sysfs / (dir + "uevent"), "");
+        if (cpu.capacity) writeFile(sysfs / (dir + "cpu_capacity"), std::to_string(*cpu.capacity) + "\n");
+        if (cpu.cluster) writeFile(sysfs / (dir + "topology/cluster_id"), std::to_string(*cpu.cluster) + "\n");
+        if (cpu.core) writeFile(sysfs / (dir + "topology/core_id"), std::to_string(*cpu.core) + "\n");
+        if (cpu.package) writeFile(sysfs / (dir + "topology/physical_package_id"), std::to_string(*cpu.package) + "\n");
         mask += (mask.empty() ? "" : ",") + std::to_string(cpu.id);
     }
-    root.write("devices/system/cpu/online", (online ? *online : mask) + "\n");
+    writeFile(sysfs / "devices/system/cpu/online", (online ? *online : mask) + "\n");
 }
 
 // CPUs first … last, each its own core, with one capacity, cluster and package.
@@ -57,18 +65,35 @@ inline std::vector<FakeCpu> armThreeClusters(std::int64_t secondPackage = 0) {
     return joined({cpuRange(0, 3, 459, 0), cpuRange(4, 9, 1024, 1), cpuRange(10, 15, 1024, 2, secondPackage)});
 }
 
-inline void writePolicy(const TempDir& sysfs, const std::string& policy, const std::string& cpus) {
-    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/related_cpus", cpus + "\n");
+inline void writePolicy(const std::filesystem::path& sysfs, const std::string& policy, const std::string& cpus) {
+    writeFile(sysfs / ("devices/system/cpu/cpufreq/" + policy + "/related_cpus"), cpus + "\n");
 }
 
-inline void writeTimeInState(const TempDir& sysfs, const std::string& policy, const TimeInState& rows) {
+inline void writeTimeInState(const std::filesystem::path& sysfs, const std::string& policy, const TimeInState& rows) {
     std::string text;
     for (const auto& [kHz, time] : rows) text += std::to_string(kHz) + " " + std::to_string(time) + "\n";
-    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/stats/time_in_state", text);
+    writeFile(sysfs / ("devices/system/cpu/cpufreq/" + policy + "/stats/time_in_state"), text);
 }
 
-inline void writeCurrent(const TempDir& sysfs, const std::string& policy, std::uint32_t kHz) {
-    sysfs.write("devices/system/cpu/cpufreq/" + policy + "/scaling_cur_freq", std::to_string(kHz) + "\n");
+inline void writeCurrent(const std::filesystem::path& sysfs, const std::string& policy, std::uint32_t kHz) {
+    writeFile(sysfs / ("devices/system/cpu/cpufreq/" + policy + "/scaling_cur_freq"), std::to_string(kHz) + "\n");
+}
+
+// The three-cluster layout with one cpufreq policy per cluster; the second performance cluster can
+// also boost to 3.5 GHz, so the performance table has four entries.
+inline void writeThreeClusterMachine(const std::filesystem::path& sysfs) {
+    writeCpus(sysfs, armThreeClusters());
+    writePolicy(sysfs, "policy0", "0-3");
+    writePolicy(sysfs, "policy4", "4-9");
+    writePolicy(sysfs, "policy10", "10-15");
+}
+
+// Cumulative time at some of those frequencies; the others stay fixed.
+inline void writeThreeClusterResidencies(const std::filesystem::path& sysfs, std::uint64_t e600, std::uint64_t e2000,
+                                         std::uint64_t p1000, std::uint64_t p2000, std::uint64_t p3500) {
+    writeTimeInState(sysfs, "policy0", {{600'000, e600}, {1'200'000, 50}, {2'000'000, e2000}});
+    writeTimeInState(sysfs, "policy4", {{1'000'000, p1000}, {2'000'000, p2000}, {3'000'000, 0}});
+    writeTimeInState(sysfs, "policy10", {{1'000'000, 5}, {2'000'000, 5}, {3'000'000, 5}, {3'500'000, p3500}});
 }
 
 }  // namespace vantelo::test

@@ -19,23 +19,13 @@ using test::writeTimeInState;
 
 VLClocksHandle openOver(const TempDir& sysfs) { return VLClocksHandle(vl_clocks_open(sysfs.path())); }
 
-// The three-cluster machine with one policy per cluster; the second performance cluster can also
-// boost to 3.5 GHz, so the performance table has four entries.
 struct ThreeClusters {
     TempDir sysfs;
 
-    ThreeClusters() {
-        test::writeCpus(sysfs, test::armThreeClusters());
-        writePolicy(sysfs, "policy0", "0-3");
-        writePolicy(sysfs, "policy4", "4-9");
-        writePolicy(sysfs, "policy10", "10-15");
-    }
-
+    ThreeClusters() { test::writeThreeClusterMachine(sysfs.path()); }
     void write(std::uint64_t e600, std::uint64_t e2000, std::uint64_t p1000, std::uint64_t p2000,
                std::uint64_t p3500) const {
-        writeTimeInState(sysfs, "policy0", {{600'000, e600}, {1'200'000, 50}, {2'000'000, e2000}});
-        writeTimeInState(sysfs, "policy4", {{1'000'000, p1000}, {2'000'000, p2000}, {3'000'000, 0}});
-        writeTimeInState(sysfs, "policy10", {{1'000'000, 5}, {2'000'000, 5}, {3'000'000, 5}, {3'500'000, p3500}});
+        test::writeThreeClusterResidencies(sysfs.path(), e600, e2000, p1000, p2000, p3500);
     }
 };
 
@@ -88,11 +78,11 @@ TEST(CpufreqReports, NoReadableStatisticsIsAFailedSample) {
 TEST(CpufreqReports, ClustersWithoutStatisticsReportTheirPresentClock) {
     // intel_pstate keeps no time_in_state: one policy per CPU with only scaling_cur_freq.
     TempDir sysfs;
-    test::writeCpus(sysfs, test::cpuRange(0, 3, std::nullopt, std::nullopt));
+    test::writeCpus(sysfs.path(), test::cpuRange(0, 3, std::nullopt, std::nullopt));
     const std::uint32_t kHz[] = {1'000'000, 2'000'000, 3'000'000, 0};
     for (int cpu = 0; cpu < 4; ++cpu) {
-        writePolicy(sysfs, "policy" + std::to_string(cpu), std::to_string(cpu));
-        writeCurrent(sysfs, "policy" + std::to_string(cpu), kHz[cpu]);
+        writePolicy(sysfs.path(), "policy" + std::to_string(cpu), std::to_string(cpu));
+        writeCurrent(sysfs.path(), "policy" + std::to_string(cpu), kHz[cpu]);
     }
     auto clocks = openOver(sysfs);
     ASSERT_TRUE(clocks);
@@ -100,40 +90,40 @@ TEST(CpufreqReports, ClustersWithoutStatisticsReportTheirPresentClock) {
     EXPECT_EQ(vl_clocks_sample(clocks.get()), std::nullopt);
     // A CPU reading 0 kHz has no clock to average in.
     EXPECT_EQ(vl_clocks_sample(clocks.get()), (Clocks{{"PCPU", 2000}}));
-    writeCurrent(sysfs, "policy3", 4'000'000);
+    writeCurrent(sysfs.path(), "policy3", 4'000'000);
     EXPECT_EQ(vl_clocks_sample(clocks.get()), (Clocks{{"PCPU", 2500}}));
 }
 
 TEST(CpufreqReports, MixesResidencyMeansAndPresentClocks) {
     TempDir sysfs;
-    test::writeCpus(sysfs, test::joined({test::cpuRange(0, 1, 512, 0), test::cpuRange(2, 3, 1024, 1)}));
-    writePolicy(sysfs, "policy0", "0-1");
-    writePolicy(sysfs, "policy2", "2-3");
-    writeTimeInState(sysfs, "policy0", {{800'000, 0}, {1'600'000, 0}});
-    writeCurrent(sysfs, "policy2", 2'400'000);
+    test::writeCpus(sysfs.path(), test::joined({test::cpuRange(0, 1, 512, 0), test::cpuRange(2, 3, 1024, 1)}));
+    writePolicy(sysfs.path(), "policy0", "0-1");
+    writePolicy(sysfs.path(), "policy2", "2-3");
+    writeTimeInState(sysfs.path(), "policy0", {{800'000, 0}, {1'600'000, 0}});
+    writeCurrent(sysfs.path(), "policy2", 2'400'000);
     auto clocks = openOver(sysfs);
     ASSERT_TRUE(clocks);
     EXPECT_EQ(clocks->performanceTable, std::nullopt);
     EXPECT_EQ(vl_clocks_sample(clocks.get()), std::nullopt);
-    writeTimeInState(sysfs, "policy0", {{800'000, 1}, {1'600'000, 3}});
+    writeTimeInState(sysfs.path(), "policy0", {{800'000, 1}, {1'600'000, 3}});
     EXPECT_EQ(vl_clocks_sample(clocks.get()), (Clocks{{"ECPU", 1400}, {"PCPU", 2400}}));
 }
 
 TEST(CpufreqReports, NothingToReportMeansNoProbe) {
     TempDir noCpufreq;
-    test::writeCpus(noCpufreq, test::armThreeClusters());
+    test::writeCpus(noCpufreq.path(), test::armThreeClusters());
     EXPECT_EQ(openOver(noCpufreq), nullptr);
 
     // Clocks of clusters on two packages could not be told apart, so banks carry no channel.
     ThreeClusters twoPackages;
-    test::writeCpus(twoPackages.sysfs, test::armThreeClusters(1));
+    test::writeCpus(twoPackages.sysfs.path(), test::armThreeClusters(1));
     twoPackages.write(1, 1, 1, 1, 1);
     EXPECT_EQ(openOver(twoPackages.sysfs), nullptr);
 
     TempDir emptyStatistics;
-    test::writeCpus(emptyStatistics, test::cpuRange(0, 1, std::nullopt, std::nullopt));
-    writePolicy(emptyStatistics, "policy0", "0-1");
-    writeTimeInState(emptyStatistics, "policy0", {});
+    test::writeCpus(emptyStatistics.path(), test::cpuRange(0, 1, std::nullopt, std::nullopt));
+    writePolicy(emptyStatistics.path(), "policy0", "0-1");
+    writeTimeInState(emptyStatistics.path(), "policy0", {});
     EXPECT_EQ(openOver(emptyStatistics), nullptr);
 }
 
@@ -223,7 +213,7 @@ TEST(CpufreqReportsOnTheHost, ReadTheConfiguredRoots) {
 
 TEST(CpufreqReportsOnTheHost, WithoutCpufreqThereIsNoProbe) {
     TempDir sysfs, procfs;
-    test::writeCpus(sysfs, test::cpuRange(0, 1, 1024, std::nullopt));
+    test::writeCpus(sysfs.path(), test::cpuRange(0, 1, 1024, std::nullopt));
     HostProbe probe(procfs, sysfs);
     EXPECT_EQ(probe.start(), (std::vector<std::string>{"chip CPU", "bank Performance PCPU 0 1", "unavailable"}));
     EXPECT_EQ(probe.sample(), "nothing");

@@ -5,6 +5,7 @@
 
 #include "FixtureHistory.h"
 #include "Pictures.h"
+#include "probes/NetworkViews.h"
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TrayIcon.h"
 
@@ -56,17 +57,24 @@ std::vector<StatusPicture> statusPictures(const std::vector<Reading>& history) {
     }
     out.push_back({"cpu-history-starting", StatusReadout::cpu(text, firstFive, "History", cores)});
     out.push_back({"cpu-waiting", StatusReadout::cpu("…", {}, "Cores", cores)});
-    out.push_back({"network-wifi-live", StatusReadout::network(down, up, "wifi", false)});
-    out.push_back({"network-wifi-stale", StatusReadout::network(down, up, "wifi", true)});
-    out.push_back({"network-ethernet", StatusReadout::network(down, up, "cable.connector.horizontal", false)});
-    out.push_back({"network-other-link", StatusReadout::network(down, up, "network", false)});
+    // The symbols come from the fixture's routed link, with its transport swapped.
+    auto symbolOver = [&latest](const char* transport) {
+        Reading r = latest;
+        if (r.links)
+            for (LinkReading& link : *r.links) link.transport = transport;
+        return networkSymbol(r);
+    };
+    out.push_back({"network-wifi-live", StatusReadout::network(down, up, symbolOver("Wi-Fi"), false)});
+    out.push_back({"network-wifi-stale", StatusReadout::network(down, up, symbolOver("Wi-Fi"), true)});
+    out.push_back({"network-ethernet", StatusReadout::network(down, up, symbolOver("USB Ethernet"), false)});
+    out.push_back({"network-other-link", StatusReadout::network(down, up, symbolOver("Cellular"), false)});
     out.push_back({"network-no-symbol", StatusReadout::network(down, up, std::nullopt, false)});
     out.push_back({"network-waiting", StatusReadout::network("—", "—", std::nullopt, false)});
     out.push_back({"tray-cpu-cores", TrayIcon::cpu(latest.cores, "Cores", cores)});
     out.push_back({"tray-cpu-clusters", TrayIcon::cpu(clusterLoads(latest), "Clusters", cores)});
     out.push_back({"tray-cpu-history", TrayIcon::cpu(lastTwenty, "History", cores)});
-    out.push_back({"tray-network", TrayIcon::network(rx, tx, "wifi")});
-    out.push_back({"tray-network-link", TrayIcon::network({}, {}, "wifi")});
+    out.push_back({"tray-network", TrayIcon::network(rx, tx, networkSymbol(latest))});
+    out.push_back({"tray-network-link", TrayIcon::network({}, {}, networkSymbol(latest))});
     out.push_back({"tray-memory", TrayIcon::symbol("memorychip")});
     out.push_back({"tray-disk-space", TrayIcon::symbol("internaldrive")});
     out.push_back({"tray-overview", TrayIcon::symbol("gauge.with.dots.needle.50percent")});

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "probes/linux/CpuFiles.h"
+#include "probes/linux/KernelFiles.h"
 #include "record/Utf8.h"
 
 namespace vantelo {
@@ -15,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using cpufiles::parseCpuList;
-using cpufiles::readInteger;
 using cpufiles::readText;
 
 fs::path cpuDirectory(const fs::path& sysfs, int cpu) {
@@ -32,8 +32,8 @@ std::vector<int> onlineCpus(const fs::path& sysfs) {
     for (fs::directory_iterator it(sysfs / "devices/system/cpu", ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.size() < 4 || name.compare(0, 3, "cpu") != 0) continue;
-        if (auto id = cpufiles::parseInteger<int>(std::string_view(name).substr(3)); id && *id >= 0) {
-            cpus.push_back(*id);
+        if (auto id = parseUnsigned(std::string_view(name).substr(3)); id && *id < 65536) {
+            cpus.push_back(static_cast<int>(*id));
         }
     }
     std::sort(cpus.begin(), cpus.end());
@@ -66,7 +66,7 @@ std::map<int, std::string> clusterTypes(const fs::path& sysfs, const std::vector
 
     std::map<int, std::int64_t> capacity;
     for (int cpu : cpus) {
-        auto value = readInteger<std::int64_t>(cpuDirectory(sysfs, cpu) / "cpu_capacity");
+        auto value = readSignedFile((cpuDirectory(sysfs, cpu) / "cpu_capacity").string());
         if (!value) break;
         capacity[cpu] = *value;
     }
@@ -87,11 +87,11 @@ std::map<int, std::int64_t> subclusters(const fs::path& sysfs, const std::vector
     std::map<std::int64_t, std::set<std::int64_t>> coresOf;
     for (int cpu : cpus) {
         auto topology = cpuDirectory(sysfs, cpu) / "topology";
-        auto id = readInteger<std::int64_t>(topology / "cluster_id");
+        auto id = readSignedFile((topology / "cluster_id").string());
         if (!id) return {};
         cluster[cpu] = *id;
         // Threads of one core share a core_id; without it each CPU counts as a core.
-        auto core = readInteger<std::int64_t>(topology / "core_id");
+        auto core = readSignedFile((topology / "core_id").string());
         coresOf[*id].insert(core ? *core : -1 - static_cast<std::int64_t>(cpu));
     }
     if (coresOf.size() < 2) return {};
@@ -128,7 +128,7 @@ std::vector<CpuPlacement> readCpuPlacements(const fs::path& sysfs) {
     std::vector<CpuPlacement> placements;
     for (std::size_t cluster = 0; cluster < ordered.size(); ++cluster) {
         for (int cpu : ordered[cluster]) {
-            auto package = readInteger<std::int64_t>(cpuDirectory(sysfs, cpu) / "topology/physical_package_id");
+            auto package = readSignedFile((cpuDirectory(sysfs, cpu) / "topology/physical_package_id").string());
             placements.push_back({cpu, static_cast<int>(cluster), types[cpu], package});
         }
     }
@@ -145,8 +145,8 @@ std::optional<std::string> processorNameFromCpuinfo(std::string_view cpuinfo) {
         cpuinfo = newline == std::string_view::npos ? std::string_view{} : cpuinfo.substr(newline + 1);
         auto colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        auto key = cpufiles::trimmed(line.substr(0, colon));
-        auto value = cpufiles::trimmed(line.substr(colon + 1));
+        auto key = trimmed(line.substr(0, colon));
+        auto value = trimmed(line.substr(colon + 1));
         if (!value.empty()) firstValue.try_emplace(key, value);
     }
     for (std::string_view key : {"model name", "Hardware", "Model"}) {
@@ -160,9 +160,8 @@ std::string readProcessorName(const fs::path& procfs, const fs::path& sysfs) {
         if (auto name = processorNameFromCpuinfo(*cpuinfo)) return *name;
     }
     if (auto model = readText(sysfs / "firmware/devicetree/base/model")) {
-        auto text = cpufiles::trimmed(*model);
         // A device-tree string ends at its first NUL.
-        text = text.substr(0, text.find('\0'));
+        auto text = trimmed(std::string_view(*model).substr(0, model->find('\0')));
         if (!text.empty()) return repairedUtf8(text);
     }
     return "CPU";

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "probes/linux/CpuFiles.h"
+#include "probes/linux/KernelFiles.h"
 
 namespace vantelo {
 
@@ -52,14 +53,14 @@ std::optional<Residencies> parseTimeInState(std::string_view text) {
         auto newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-        line = cpufiles::trimmed(line);
+        line = trimmed(line);
         if (line.empty()) continue;
         auto space = line.find(' ');
         if (space == std::string_view::npos) return std::nullopt;
-        auto kHz = cpufiles::parseInteger<std::uint32_t>(line.substr(0, space));
-        auto time = cpufiles::parseInteger<std::uint64_t>(line.substr(space + 1));
-        if (!kHz || !time) return std::nullopt;
-        rows.emplace_back(*kHz, *time);
+        auto kHz = parseUnsigned(line.substr(0, space));
+        auto time = parseUnsigned(line.substr(space + 1));
+        if (!kHz || *kHz > std::numeric_limits<std::uint32_t>::max() || !time) return std::nullopt;
+        rows.emplace_back(static_cast<std::uint32_t>(*kHz), *time);
     }
     return rows;
 }
@@ -177,7 +178,7 @@ std::optional<double> CpufreqReports::meanCurrentClock(const Channel& channel) c
     double sum = 0;
     int count = 0;
     for (const auto& policy : channel.policies) {
-        auto kHz = cpufiles::readInteger<std::uint64_t>(cpufreq_ / policy / "scaling_cur_freq");
+        auto kHz = readUnsignedFile((cpufreq_ / policy / "scaling_cur_freq").string());
         if (!kHz || *kHz == 0) continue;
         sum += static_cast<double>(*kHz) / 1000;
         ++count;

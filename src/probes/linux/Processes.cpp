@@ -26,19 +26,26 @@ std::optional<std::int32_t> pidOf(const char* entryName) {
     return static_cast<std::int32_t>(*value);
 }
 
-// Numeric entries of procfs, at most `capacity`, ascending as the kernel lists them (sorted here
-// too, so fixture trees behave the same).
+// The lowest `capacity` numeric entries of procfs in ascending order: what the kernel's own
+// ascending listing gives when cut at `capacity`, and the same for a fixture tree in any order.
 std::int32_t listPids(const ProbeRoots& roots, std::int32_t* ids, std::int32_t capacity) {
     DIR* dir = ::opendir(roots.procfs.c_str());
     if (!dir) return 0;
     std::int32_t n = 0;
-    while (n < capacity) {
-        dirent* entry = ::readdir(dir);
-        if (!entry) break;
-        if (auto pid = pidOf(entry->d_name)) ids[n++] = *pid;
+    while (dirent* entry = ::readdir(dir)) {
+        auto pid = pidOf(entry->d_name);
+        if (!pid) continue;
+        if (n < capacity) {
+            ids[n++] = *pid;
+            std::push_heap(ids, ids + n);
+        } else if (*pid < ids[0]) {
+            std::pop_heap(ids, ids + n);
+            ids[n - 1] = *pid;
+            std::push_heap(ids, ids + n);
+        }
     }
     ::closedir(dir);
-    std::sort(ids, ids + n);
+    std::sort_heap(ids, ids + n);
     return n;
 }
 

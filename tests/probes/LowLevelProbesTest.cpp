@@ -1,0 +1,157 @@
+#include "probes/linux/Probes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "probes/FakeMachine.h"
+#include "probes/linux/ProcessStatCache.h"
+#include "support/ChildProcess.h"
+
+namespace vantelo::test {
+namespace {
+
+ProbeRoots fixtureRoots(const char* machine) {
+    std::string base = std::string(VANTELO_FIXTURES) + "/" + machine;
+    return {base + "/proc", base + "/sys"};
+}
+
+TEST(VlCpu, CopiesAtMostTheMaximumAndWritesNothingOnFailure) {
+    std::uint32_t out[1024];
+    std::fill(std::begin(out), std::end(out), 7u);
+    EXPECT_EQ(vl_cpu(fixtureRoots("kvm-2cpu"), out, 256), 2);
+    EXPECT_EQ(out[0], 56483u);
+    EXPECT_EQ(out[8], 7u);
+
+    std::fill(std::begin(out), std::end(out), 7u);
+    EXPECT_EQ(vl_cpu(fixtureRoots("kvm-2cpu"), out, 1), 1);
+    EXPECT_EQ(out[4], 7u);
+
+    std::fill(std::begin(out), std::end(out), 7u);
+    TempDir empty;
+    EXPECT_EQ(vl_cpu({(empty / "proc").string(), (empty / "sys").string()}, out, 256), 0);
+    empty.write("proc/stat", "cpu0 1 2\n");
+    EXPECT_EQ(vl_cpu({(empty / "proc").string(), ""}, out, 256), 0);
+    EXPECT_EQ(out[0], 7u);
+}
+
+TEST(VlMemory, EachSourceFillsItsOwnFields) {
+    VLMemory captured = vl_memory(fixtureRoots("kvm-2cpu"));
+    EXPECT_EQ(captured.ok, 1);
+    EXPECT_EQ(captured.wired, (2308u + 3364 + 29772) * 1024);
+    EXPECT_EQ(captured.internal, (325284u + 12128) * 1024);
+    EXPECT_EQ(captured.pressure, 1);
+
+    FakeMachine machine;
+    machine.dir().write("sys/block/zram0/mm_stat", "4096 2048 8192 0 8192 0 0 0 0\n");
+    machine.dir().write("sys/block/zram1/mm_stat", "4096 2048 1000 0 8192 0 0 0 0\n");
+    machine.setMemory("Zswap:                10 kB\n", false);
+    VLMemory noSwap = vl_memory(machine.roots());
+    EXPECT_EQ(noSwap.ok, 1);
+    EXPECT_EQ(noSwap.swap_used, 0u) << "swap figures missing";
+    EXPECT_EQ(noSwap.compressed, 10u * 1024 + 8192 + 1000);
+    EXPECT_EQ(noSwap.swapouts, 10u);
+
+    std::filesystem::remove(machine.dir() / "proc/vmstat");
+    std::filesystem::remove(machine.dir() / "proc/pressure/memory");
+    machine.setMemory("");
+    VLMemory noVmstat = vl_memory(machine.roots());
+    EXPECT_EQ(noVmstat.ok, 0);
+    EXPECT_EQ(noVmstat.wired, 0u);
+    EXPECT_EQ(noVmstat.swap_used, 100000u * 1024) << "swap use comes from meminfo alone";
+    EXPECT_EQ(noVmstat.pressure, 1) << "12 of 16 GB available";
+
+    TempDir nothing;
+    VLMemory none = vl_memory({nothing.path().string(), nothing.path().string()});
+    EXPECT_EQ(none.ok, 0);
+    EXPECT_EQ(none.pressure, 0);
+}
+
+TEST(VlProcesses, FillsFromTheLowestPidsAndSkipsProcessesThatVanished) {
+    FakeMachine machine;
+    for (int pid : {30, 10, 20, 40}) machine.setProcess(pid, {"p" + std::to_string(pid), 77, 250, 3});
+    std::filesystem::create_directories(machine.dir() / "proc/25");  // exited: its directory is empty
+    machine.dir().write("proc/35/stat", "35 (half");                   // cut off mid-read
+    machine.dir().write("proc/self/stat", "1 (init) S");
+    std::vector<VLProcess> out(8);
+    for (ProcessStatCache* cache : {static_cast<ProcessStatCache*>(nullptr), new ProcessStatCache(8)}) {
+        ASSERT_EQ(vl_processes(machine.roots(), out.data(), 8, cache), 4);
+        EXPECT_EQ(out[0].pid, 10);
+        EXPECT_STREQ(out[0].name, "p10");
+        EXPECT_EQ(out[3].pid, 40);
+        EXPECT_EQ(out[0].start, 77u);
+        EXPECT_EQ(out[0].time_ns, static_cast<std::uint64_t>(250 / clockTicksPerSecond() * 1e9));
+        EXPECT_EQ(out[0].resident, 3u * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
+        EXPECT_EQ(vl_processes(machine.roots(), out.data(), 2, cache), 2) << "capacity limits the listing";
+        EXPECT_EQ(out[1].pid, 20);
+        delete cache;
+    }
+}
+
+TEST(VlProcesses, FullNameBehindAFifteenByteKernelName) {
+    FakeMachine machine;
+    machine.setProcess(100, {"gsd-housekeepin", 1, 0, 1});
+    std::filesystem::create_symlink("/usr/libexec/gsd-housekeeping (deleted)", machine.dir() / "proc/100/exe");
+    machine.setProcess(101, {"chrome_crashpad", 1, 0, 1});  // exe unreadable: another user's
+    machine.dir().write("proc/101/cmdline", std::string("/opt/google/chrome/chrome_crashpad_handler\0--db\0", 48));
+    machine.setProcess(102, {"kworker/u8:2-ev", 1, 0, 1});  // kernel thread: neither helps
+    machine.dir().write("proc/102/cmdline", "");
+    machine.setProcess(103, {"python3.11-conf", 1, 0, 1});  // argv[0] is something else
+    machine.dir().write("proc/103/cmdline", std::string("python3\0script\0", 15));
+    std::vector<VLProcess> out(8);
+    ProcessStatCache cache(8);
+    for (int round = 0; round < 2; ++round) {  // the second round answers from the cache
+        ASSERT_EQ(vl_processes(machine.roots(), out.data(), 8, &cache), 4);
+        EXPECT_STREQ(out[0].name, "gsd-housekeeping");
+        EXPECT_STREQ(out[1].name, "chrome_crashpad_handler");
+        EXPECT_STREQ(out[2].name, "kworker/u8:2-ev");
+        EXPECT_STREQ(out[3].name, "python3.11-conf");
+    }
+    // The same pid now runs another program.
+    machine.setProcess(100, {"gsd-housekeepin", 2, 0, 1});
+    std::filesystem::remove(machine.dir() / "proc/100/exe");
+    ASSERT_EQ(vl_processes(machine.roots(), out.data(), 8, &cache), 4);
+    EXPECT_STREQ(out[0].name, "gsd-housekeepin");
+}
+
+// Real processes: the cache keeps descriptors that return fresh figures, and lets go of a
+// process once it is gone.
+TEST(VlProcesses, CachedDescriptorsFollowRealProcesses) {
+    TempDir dir;
+    auto program = dir / "a-sleeper-with-a-long-name";
+    std::filesystem::copy_file("/bin/sleep", program);
+    ChildProcess sleeper({.arguments = {program.string(), "30"}});
+    ChildProcess spinner({.arguments = {"/bin/sh", "-c", "while :; do :; done"}});
+    ASSERT_TRUE(sleeper.started() && spinner.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const ProbeRoots roots = ProbeRoots::fromEnvironment();
+    std::vector<VLProcess> out(8192);
+    ProcessStatCache cache(8192);
+    auto find = [&](std::int32_t filled, pid_t pid) -> const VLProcess* {
+        for (std::int32_t i = 0; i < filled; ++i)
+            if (out[i].pid == pid) return &out[i];
+        return nullptr;
+    };
+    std::int32_t filled = vl_processes(roots, out.data(), 8192, &cache);
+    ASSERT_GT(filled, 2);
+    EXPECT_GE(cache.openDescriptors(), 2);
+    const VLProcess* named = find(filled, sleeper.pid());
+    ASSERT_NE(named, nullptr);
+    EXPECT_STREQ(named->name, "a-sleeper-with-a-long-name");
+    const std::uint64_t spinStart = find(filled, spinner.pid())->time_ns;
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sleeper.signal(SIGKILL);
+    ASSERT_TRUE(sleeper.waitFor(std::chrono::seconds(5)));
+    filled = vl_processes(roots, out.data(), 8192, &cache);
+    EXPECT_EQ(find(filled, sleeper.pid()), nullptr);
+    ASSERT_NE(find(filled, spinner.pid()), nullptr);
+    EXPECT_GT(find(filled, spinner.pid())->time_ns, spinStart + 50'000'000) << "a kept descriptor reads fresh values";
+    EXPECT_GT(vl_process_count(roots), 2);
+}
+
+}  // namespace
+}  // namespace vantelo::test
