@@ -212,11 +212,8 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
     model_->setSelection(std::nullopt);
 
     popover_->setSection(section.view);
-    if (const auto& finding = model_->chipFinding()) {
-        popover_->setFinding(finding->title, finding->detail);
-    } else {
-        popover_->setFinding("2 s sampling · 15 min view · 24 h journal", "");
-    }
+    const Finding finding = model_->finding();
+    popover_->setFinding(finding.title, finding.detail);
 
     const QRect anchor = anchorRect(item);
     QScreen* screen = QGuiApplication::screenAt(anchor.center());

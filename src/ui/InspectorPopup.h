@@ -9,7 +9,7 @@ namespace vantelo {
 
 // The inspector's frame: a frameless popup that closes when the user clicks elsewhere, with the
 // application's "Settings…" and "Quit Vantelo" at hand. Until the full inspector exists it shows
-// the section and the current finding.
+// the section and the Model's finding.
 class InspectorPopup : public QWidget {
     Q_OBJECT
 public:

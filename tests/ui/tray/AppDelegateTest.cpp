@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMenu>
 #include <fstream>
 
@@ -192,6 +193,9 @@ TEST_F(AppDelegateTest, ClickTogglesThePopupOnItsItem) {
     EXPECT_EQ(delegate->model().view(), "CPU");
     EXPECT_EQ(popup.size(), QSize(545, 610));
     EXPECT_EQ(popup.geometry().center().x(), 300);
+    // The popup heads with the Model's finding for the section it opened on.
+    EXPECT_EQ(popup.findingTitle()->text().toStdString(), delegate->model().finding().title);
+    EXPECT_FALSE(popup.findingTitle()->text().isEmpty());
 
     delegate->statusBar().activate(network, std::nullopt);
     EXPECT_TRUE(popup.isVisible());
