@@ -15,14 +15,10 @@
 #include <thread>
 
 #include "model/History.h"
+#include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 
 namespace vantelo {
-
-std::int64_t journalHour(Date date) {
-    auto seconds = static_cast<std::int64_t>(std::trunc(date.unixSeconds()));
-    return seconds / 3600;
-}
 
 namespace {
 
@@ -144,13 +140,13 @@ private:
 }  // namespace
 
 std::vector<Reading> readJournalHour(const std::filesystem::path& historyDirectory, std::int64_t hour, Date cutoff) {
-    JournalFile file(historyDirectory / (std::to_string(hour) + ".jsonl"));
+    JournalFile file(historyDirectory / journalFileName(hour));
     return journalTail(file.bytes(), cutoff);
 }
 
 std::vector<Reading> readRecentJournal(const std::filesystem::path& historyDirectory, Date now) {
     const Date cutoff = now + -historySpan;
-    const std::int64_t hour = journalHour(now);
+    const std::int64_t hour = hourIndex(now);
     std::vector<Reading> readings = readJournalHour(historyDirectory, hour - 1, cutoff);
     std::vector<Reading> current = readJournalHour(historyDirectory, hour, cutoff);
     readings.insert(readings.end(), std::make_move_iterator(current.begin()), std::make_move_iterator(current.end()));

@@ -13,8 +13,6 @@ namespace vantelo {
 // Fifteen minutes at one reading per 2 s, and one spare.
 inline constexpr std::size_t journalTailLines = 451;
 
-// The journal file a reading of this date goes to: whole hours since the Unix epoch.
-std::int64_t journalHour(Date date);
 
 // One journal line that decoded, with its text as it stands in the file.
 struct JournalLine {

@@ -13,49 +13,6 @@ namespace vantelo {
 
 namespace fs = std::filesystem;
 
-std::int64_t hourIndex(Date date) {
-    // Keeps the conversion defined for dates no clock produces.
-    constexpr double limit = 9.0e18;
-    double unix = date.unixSeconds();
-    if (!(unix < limit)) return std::numeric_limits<std::int64_t>::max() / 3600;
-    if (!(unix > -limit)) return std::numeric_limits<std::int64_t>::min() / 3600;
-    return static_cast<std::int64_t>(unix) / 3600;
-}
-
-std::string journalFileName(std::int64_t hour) { return std::to_string(hour) + ".jsonl"; }
-
-std::optional<std::int64_t> journalHour(std::string_view fileName) {
-    constexpr std::string_view extension = ".jsonl";
-    if (fileName.size() <= extension.size() || !fileName.ends_with(extension)) return std::nullopt;
-    std::string_view stem = fileName.substr(0, fileName.size() - extension.size());
-    bool negative = false;
-    if (stem.front() == '+' || stem.front() == '-') {
-        negative = stem.front() == '-';
-        stem.remove_prefix(1);
-    }
-    // from_chars alone would accept a "-" but not a "+", and neither may be followed by another sign.
-    if (stem.empty() || stem.front() < '0' || stem.front() > '9') return std::nullopt;
-    std::uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(stem.data(), stem.data() + stem.size(), magnitude);
-    if (error != std::errc{} || end != stem.data() + stem.size()) return std::nullopt;
-    constexpr auto maxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (!negative) {
-        if (magnitude > maxPositive) return std::nullopt;
-        return static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > maxPositive + 1) return std::nullopt;
-    if (magnitude == maxPositive + 1) return std::numeric_limits<std::int64_t>::min();
-    return -static_cast<std::int64_t>(magnitude);
-}
-
-std::vector<std::string> journalFilesBefore(const std::vector<std::string>& fileNames, std::int64_t cutoff) {
-    std::vector<std::string> old;
-    for (const auto& name : fileNames) {
-        if (auto hour = journalHour(name); hour && *hour < cutoff) old.push_back(name);
-    }
-    return old;
-}
-
 namespace {
 
 std::string failure(const fs::path& file, const char* doing, int error) {

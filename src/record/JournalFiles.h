@@ -8,25 +8,9 @@
 #include <vector>
 
 #include "record/Date.h"
+#include "record/JournalNames.h"
 
 namespace vantelo {
-
-// The journal keeps the current hour and this many hours before it.
-inline constexpr std::int64_t journalHoursKept = 24;
-
-// Whole hours since the Unix epoch: whole seconds (fraction dropped) divided by 3600, rounded
-// toward zero. 2025-01-01 00:30:00 UTC gives 482136.
-std::int64_t hourIndex(Date date);
-
-// "482136.jsonl"
-std::string journalFileName(std::int64_t hour);
-
-// The hour of a journal file name: extension exactly "jsonl", stem an optionally signed decimal
-// number. Nothing for any other name, which pruning must leave alone.
-std::optional<std::int64_t> journalHour(std::string_view fileName);
-
-// The names among `fileNames` that a prune with `cutoff` deletes: journal files of an earlier hour.
-std::vector<std::string> journalFilesBefore(const std::vector<std::string>& fileNames, std::int64_t cutoff);
 
 // Appends `line` and one line feed to the hour file of `date` in `directory`, creating the file
 // with mode 0600. The file is opened and closed here. A failed write leaves the file as it was, so

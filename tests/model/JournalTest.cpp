@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Journal.h"
+#include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 #include "support/TempDir.h"
 
@@ -25,12 +26,12 @@ std::vector<double> offsets(const std::vector<Reading>& readings) {
     return out;
 }
 
-std::string hourFile(std::int64_t hour) { return std::to_string(hour) + ".jsonl"; }
+std::string hourFile(std::int64_t hour) { return journalFileName(hour); }
 
 TEST(Journal, HourIndex) {
-    EXPECT_EQ(journalHour(Date::fromUnix(1735691400)), 482136);  // 2025-01-01 00:30 UTC
-    EXPECT_EQ(journalHour(Date::fromUnix(3599.999)), 0);
-    EXPECT_EQ(journalHour(now), 500000);
+    EXPECT_EQ(hourIndex(Date::fromUnix(1735691400)), 482136);  // 2025-01-01 00:30 UTC
+    EXPECT_EQ(hourIndex(Date::fromUnix(3599.999)), 0);
+    EXPECT_EQ(hourIndex(now), 500000);
 }
 
 TEST(Journal, TailSkipsCorruptOldAndEmptyLines) {
@@ -56,7 +57,7 @@ TEST(Journal, TailDecodesOnlyTheLastLines) {
 
 TEST(Journal, RecentReadsPreviousThenCurrentHour) {
     test::TempDir dir;
-    const std::int64_t hour = journalHour(now);
+    const std::int64_t hour = hourIndex(now);
     dir.write(hourFile(hour - 2), line(-4000));
     std::string previous;
     for (int i = 1000; i > 300; i -= 2) previous += line(-i);
@@ -73,8 +74,8 @@ TEST(Journal, MissingAndUnreadableFilesAreSkipped) {
     test::TempDir dir;
     EXPECT_TRUE(readRecentJournal(dir.path(), now).empty());
     EXPECT_TRUE(readRecentJournal(dir / "absent", now).empty());
-    std::filesystem::create_directory(dir / hourFile(journalHour(now)));
-    dir.write(hourFile(journalHour(now) - 1), line(-400));
+    std::filesystem::create_directory(dir / hourFile(hourIndex(now)));
+    dir.write(hourFile(hourIndex(now) - 1), line(-400));
     EXPECT_EQ(offsets(readRecentJournal(dir.path(), now)), std::vector<double>{-400});
 }
 

@@ -9,6 +9,7 @@
 #include "gauges/Failure.h"
 #include "model/Journal.h"
 #include "model/Model.h"
+#include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 
 namespace vantelo {
@@ -175,7 +176,7 @@ TEST_F(ModelTest, ReceivesReadingsFromTheRecorderAndDropsGarbage) {
 TEST_F(ModelTest, StartRestoresFromTheJournal) {
     clock.set(0);
     std::filesystem::create_directories(data / "History");
-    std::ofstream journal(data / "History" / (std::to_string(journalHour(origin)) + ".jsonl"));
+    std::ofstream journal(data / "History" / journalFileName(hourIndex(origin)));
     journal << *encodeReading(at(-1000)) << "\nbroken\n"
             << *encodeReading(at(-4)) << "\n"
             << *encodeReading(at(-2)) << "\n";
@@ -193,7 +194,7 @@ TEST_F(ModelTest, StartRestoresFromTheJournal) {
 
 TEST_F(ModelTest, GapsRefillFromTheJournalAtMostEveryEightSeconds) {
     std::filesystem::create_directories(data / "History");
-    const auto journalFile = data / "History" / (std::to_string(journalHour(origin)) + ".jsonl");
+    const auto journalFile = data / "History" / journalFileName(hourIndex(origin));
     auto journal = [&](int from, int to) {
         std::ofstream out(journalFile, std::ios::app);
         for (int t = from; t <= to; t += 2) out << *encodeReading(at(t)) << "\n";

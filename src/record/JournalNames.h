@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record/Date.h"
+
+namespace vantelo {
+
+// The journal keeps the current hour and this many hours before it.
+inline constexpr std::int64_t journalHoursKept = 24;
+
+// Whole hours since the Unix epoch: whole seconds (fraction dropped) divided by 3600, rounded
+// toward zero. 2025-01-01 00:30:00 UTC gives 482136.
+std::int64_t hourIndex(Date date);
+
+// "482136.jsonl"
+std::string journalFileName(std::int64_t hour);
+
+// The hour of a journal file name: extension exactly "jsonl", stem an optionally signed decimal
+// number. Nothing for any other name, which pruning must leave alone.
+std::optional<std::int64_t> journalHour(std::string_view fileName);
+
+// The names among `fileNames` that a prune with `cutoff` deletes: journal files of an earlier hour.
+std::vector<std::string> journalFilesBefore(const std::vector<std::string>& fileNames, std::int64_t cutoff);
+
+}  // namespace vantelo
