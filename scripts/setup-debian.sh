@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  dbus-daemon trayer xdotool
   iputils-ping
 )
 

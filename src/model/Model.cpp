@@ -13,6 +13,7 @@
 #include "app/Paths.h"
 #include "gauges/Failure.h"
 #include "gauges/GaugeFolder.h"
+#include "gauges/Wishes.h"
 #include "model/History.h"
 #include "model/Journal.h"
 #include "model/Receiver.h"
@@ -42,6 +43,11 @@ Model::Model(QObject* parent) : Model(Options{}, parent) {}
 Model::Model(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.clock) options_.clock = &Date::now;
     if (options_.executable.empty()) options_.executable = ownExecutable();
+    if (!options_.draftRecipe) {
+        options_.draftRecipe = [](const std::string& wish, const std::string& provider, std::stop_token stop) {
+            return Wishes::providerRecipe(wish, provider, ProviderSetup::current(), std::move(stop));
+        };
+    }
     historyDirectory_ = options_.dataRoot.empty() ? Paths::history() : options_.dataRoot / "History";
     recipesDirectory_ = options_.dataRoot.empty() ? Paths::recipes() : options_.dataRoot / "Gauges";
 
@@ -59,6 +65,11 @@ Model::Model(Options options, QObject* parent) : QObject(parent), options_(std::
 }
 
 Model::~Model() {
+    // Ends a provider tool still running; its result is dropped with this object's events.
+    if (wishJob_.joinable()) {
+        wishJob_.request_stop();
+        wishJob_.join();
+    }
     if (watchdog_) watchdog_->stop();
     Receiver* receiver = std::exchange(receiver_, nullptr);
     QMetaObject::invokeMethod(
@@ -112,6 +123,11 @@ std::optional<std::string> Model::prepareDirectories() const {
 
 void Model::setHistory(std::vector<Reading> history) {
     history_ = std::move(history);
+    publish();
+}
+
+void Model::setCustomWish(CustomWish wish) {
+    customWish_ = std::move(wish);
     publish();
 }
 
@@ -245,6 +261,34 @@ void Model::remove(const std::string& id) {
     std::erase(pins, id);
     setPins(std::move(pins));
     reloadRecipes();
+}
+
+// Wishes.
+
+void Model::requestWidget(const std::string& wish) {
+    if (customWish_.isAsking() || wishRunning_) return;
+    const std::string provider = settings_.provider;
+    const std::string pane = view_;
+    setCustomWish(CustomWish::asking(provider));
+    wishRunning_ = true;
+    if (wishJob_.joinable()) wishJob_.join();  // the previous request has already handed back its result
+    wishJob_ = std::jthread([this, wish, provider, pane, draft = options_.draftRecipe](std::stop_token stop) {
+        CustomWish result;
+        try {
+            result = CustomWish::ready(draft(wish, provider, stop), pane);
+        } catch (const Failure& failure) {
+            result = CustomWish::failed(failure.errorDescription.value_or(""));
+        } catch (const std::exception& error) {
+            result = CustomWish::failed(error.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result)]() mutable {
+                wishRunning_ = false;
+                setCustomWish(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 // Supervision.

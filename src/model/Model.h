@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "findings/ChipFinding.h"
 #include "findings/Finding.h"
+#include "gauges/CustomWish.h"
 #include "gauges/SavedGauge.h"
 #include "model/RecorderProcess.h"
 #include "model/Settings.h"
@@ -37,6 +40,8 @@ public:
         std::filesystem::path dataRoot;
         // Applies the appearance to the user interface; the model itself has none.
         std::function<void(AppearanceMode)> applyAppearance;
+        // Drafts a recipe from a wish off the main thread; empty means the user's provider tool.
+        std::function<Recipe(const std::string& wish, const std::string& provider, std::stop_token)> draftRecipe;
     };
 
     explicit Model(QObject* parent = nullptr);
@@ -47,6 +52,7 @@ public:
     void stop();
 
     // Published.
+    const CustomWish& customWish() const { return customWish_; }
     const std::vector<Reading>& history() const { return history_; }
     std::optional<Date> selection() const { return selection_; }
     const std::string& view() const { return view_; }
@@ -60,6 +66,7 @@ public:
     const std::string& appearance() const { return settings_.appearance; }
     const std::string& provider() const { return settings_.provider; }
 
+    void setCustomWish(CustomWish wish);
     void setSelection(std::optional<Date> selection);
     void setView(std::string view);
     void setIssue(std::optional<std::string> issue);
@@ -86,6 +93,9 @@ public:
     void reloadRecipes();
     std::string save(Recipe recipe, const std::string& pane, const std::optional<std::string>& id = std::nullopt);
     void remove(const std::string& id);
+
+    // Sends the wish to the provider in the background; ignored while a request is under way.
+    void requestWidget(const std::string& wish);
 
     // The supervision steps, public so they can be driven one at a time.
     void launchWorker();
@@ -116,6 +126,7 @@ private:
     std::filesystem::path historyDirectory_;
     std::filesystem::path recipesDirectory_;
 
+    CustomWish customWish_;
     std::vector<Reading> history_;
     std::optional<Date> selection_;
     std::string view_ = "CPU";
@@ -134,6 +145,9 @@ private:
     QThread io_;
     Receiver* receiver_ = nullptr;
     std::unique_ptr<QSettings> store_;
+    // The running provider request; a stop request ends its tool.
+    std::jthread wishJob_;
+    bool wishRunning_ = false;
 };
 
 }  // namespace vantelo

@@ -1,7 +1,8 @@
 #include "probes/FileValueSource.h"
 
 #include <array>
-#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace vantelo {
@@ -10,11 +11,10 @@ namespace {
 constexpr std::array sensors = {"cpu",      "processCPU", "download",  "upload", "memory",  "swap",
                                 "diskFree", "diskRead",   "diskWrite", "gpu",    "battery", "fileValue"};
 
-bool isInteger(const nlohmann::json& value) {
-    if (value.is_number_integer()) return true;
-    if (!value.is_number_float()) return false;
-    double number = value.get<double>();
-    return std::isfinite(number) && std::trunc(number) == number;
+bool isIntVersion(const nlohmann::json& value) {
+    if (!value.is_number_integer()) return false;
+    auto number = value.get<std::int64_t>();
+    return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
 }
 
 // Optional members may be missing or null; any other type fails the whole recipe.
@@ -38,7 +38,7 @@ std::optional<FileValueSource> fileValueSource(std::string_view recipeJson) {
     auto version = recipe.find("version");
     auto title = recipe.find("title");
     auto sensor = recipe.find("sensor");
-    if (version == recipe.end() || !isInteger(*version)) return std::nullopt;
+    if (version == recipe.end() || !isIntVersion(*version)) return std::nullopt;
     if (title == recipe.end() || !title->is_string()) return std::nullopt;
     if (sensor == recipe.end() || !sensor->is_string()) return std::nullopt;
     auto sensorName = sensor->get<std::string>();

@@ -17,8 +17,11 @@ struct FileValueSource {
 };
 
 // The file and field of a saved gauge file whose sensor is fileValue and names both. Absent for
-// any other gauge and for bytes that do not decode as a recipe (the members are type-checked the
-// way recipe decoding checks them, so a gauge the app rejects is not sampled either).
+// any other gauge and for bytes that do not decode as a recipe.
+//
+// This decodes only what the recorder needs, with the same member rules as Recipe::decode (a test
+// holds the two together): the recipe library needs Qt Core, which the recorder image leaves out,
+// and links the probes, which would make a cycle with the Sampler.
 std::optional<FileValueSource> fileValueSource(std::string_view recipeJson);
 
 }  // namespace vantelo

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "gauges/Failure.h"
+
 namespace vantelo::JSONReading {
 namespace {
 
@@ -64,7 +66,7 @@ nlohmann::json lastObject(const std::filesystem::path& path) {
     std::error_code error;
     auto status = std::filesystem::status(path, error);
     if (error) throw std::filesystem::filesystem_error("cannot inspect file", path, error);
-    if (status.type() != std::filesystem::file_type::regular) throw JSONReadingError(std::string(notRegularFile));
+    if (status.type() != std::filesystem::file_type::regular) throw Failure(std::string(notRegularFile));
 
     auto [data, cut] = readTail(path);
     if (auto whole = parsedObject(data)) return std::move(*whole);
@@ -81,7 +83,7 @@ nlohmann::json lastObject(const std::filesystem::path& path) {
     std::size_t first = cut ? 1 : 0;
     for (std::size_t i = lines.size(); i > first; --i)
         if (auto object = parsedObject(lines[i - 1])) return std::move(*object);
-    throw JSONReadingError(std::string(noObject));
+    throw Failure(std::string(noObject));
 }
 
 namespace {

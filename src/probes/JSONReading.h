@@ -3,32 +3,22 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace vantelo {
-
-// A failure whose message is the sentence shown to the user.
-class JSONReadingError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-namespace JSONReading {
+namespace vantelo::JSONReading {
 
 inline constexpr std::size_t tailSize = 128 * 1024;
 inline constexpr std::string_view notRegularFile = "Select a regular JSON or JSON Lines file.";
 inline constexpr std::string_view noObject = "No JSON object in the last 128 KiB of the selected file.";
 
 // The newest JSON object of a JSON or JSON Lines file: the last 128 KiB read as one document, else
-// its last complete line that holds an object. Throws JSONReadingError with one of the two sentences
-// above, or the file system's own error (std::filesystem::filesystem_error).
+// its last complete line that holds an object. Throws Failure with one of the two sentences above,
+// or the file system's own error (std::filesystem::filesystem_error).
 nlohmann::json lastObject(const std::filesystem::path& path);
 
 // The numeric leaves of an object by dotted name ("cpu.temp"); booleans, strings, arrays, nulls
 // and non-finite numbers are left out, and so is anything nested more than 64 objects deep.
 std::map<std::string, double> fields(const nlohmann::json& object, const std::string& prefix = {});
 
-}  // namespace JSONReading
-}  // namespace vantelo
+}  // namespace vantelo::JSONReading

@@ -56,8 +56,8 @@ private:
         std::uint64_t time_ns;
     };
 
-    // Where the cluster-clock probe, the per-process traffic sampler and the file-value sampler
-    // plug in; until they exist their Reading fields stay absent.
+    // The cluster-clock probe, the per-process traffic sampler and the file-value sampler; each
+    // leaves its Reading fields absent when its source is missing.
     void openClusterClocks();
     std::optional<std::map<std::string, double>> sampleClusterClocks();
     void startTrafficSampler();

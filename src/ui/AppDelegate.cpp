@@ -1,7 +1,253 @@
 #include "ui/AppDelegate.h"
 
-namespace vantelo {
+#include <unistd.h>
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+#include "probes/NetworkViews.h"
+#include "ui/InspectorPopup.h"
+#include "ui/PopupPlacement.h"
+#include "ui/StatusTexts.h"
+#include "ui/status/StatusReadout.h"
+#include "ui/status/TrayIcon.h"
+#include "ui/tray/StatusPresenter.h"
+#include "ui/tray/TrayHost.h"
+
+namespace vantelo {
+namespace {
+
+constexpr std::size_t recentPoints = 20;
+// How long after the popup closed a click on the same icon still counts as the click that closed it.
+constexpr qint64 closingClickMs = 350;
+
+std::vector<std::optional<double>> recent(const std::vector<Reading>& history,
+                                          const std::function<std::optional<double>(const Reading&)>& value) {
+    std::vector<std::optional<double>> out;
+    const std::size_t first = history.size() > recentPoints ? history.size() - recentPoints : 0;
+    for (std::size_t i = first; i < history.size(); ++i) out.push_back(value(history[i]));
+    return out;
+}
+
+std::string withStale(const std::string& text, bool stale) {
+    return stale ? StatusTexts::stalePrefix + text : text;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Options{}, parent) {}
+
+AppDelegate::AppDelegate(Options options, QObject* parent)
+    : QObject(parent),
+      options_(std::move(options)),
+      model_(new Model(options_.model, this)),
+      popover_(std::make_unique<InspectorPopup>()),
+      menu_(std::make_unique<QMenu>()) {
+    connect(popover_.get(), &InspectorPopup::closed, this, &AppDelegate::popoverDidClose);
+    connect(popover_.get(), &InspectorPopup::settingsRequested, this, &AppDelegate::openSettings);
+    connect(popover_.get(), &InspectorPopup::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    QAction* settings = menu_->addAction(QStringLiteral("Settings…"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QAction* quit = menu_->addAction(QStringLiteral("Quit Vantelo"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(settings, &QAction::triggered, this, &AppDelegate::openSettings);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    bar_.onActivate([this](StatusItem& item, std::optional<QPoint> at) { clicked(item, at); });
+    bar_.onMenu([this](StatusItem&, std::optional<QPoint> at) { showMenu(at); });
+}
+
+AppDelegate::~AppDelegate() {
+    // Items go before the presenters that show them.
+    bar_.setPresenter(nullptr);
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    if (options_.presenter) {
+        bar_.setPresenter(options_.presenter);
+    } else {
+        trayHost_ = new TrayHost(bar_, options_.busAddress, this);
+        connect(trayHost_, &TrayHost::dashboardClosed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    model_->start();
+    // Queued, so the handler sees the Model with every value of the change in place.
+    connect(model_, &Model::changed, this, &AppDelegate::updateItems, Qt::QueuedConnection);
+    updateItems();
+}
+
+void AppDelegate::applicationWillTerminate() { model_->stop(); }
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    if (bar_.presenter() && bar_.presenter()->reveal()) return true;
+    if (!ordered_.empty()) {
+        if (StatusItem* first = item(ordered_.front())) show(ordered_.front(), *first);
+    }
+    return true;
+}
+
+StatusItem* AppDelegate::item(const std::string& key) const {
+    auto it = status_.find(key);
+    return it == status_.end() ? nullptr : it->second;
+}
+
+void AppDelegate::updateItems() {
+    const std::vector<std::string> order = StatusTexts::order(model_->pins(), model_->recipes());
+    if (order != ordered_) {
+        for (auto& [key, item] : status_) bar_.remove(*item);
+        status_.clear();
+        ordered_ = order;
+        for (auto key = ordered_.rbegin(); key != ordered_.rend(); ++key) status_[*key] = &bar_.create(*key);
+        if (anchor_ && !status_.count(*anchor_)) popover_->hide();
+    }
+
+    const std::optional<Reading> latest = model_->latest();
+    const bool stale = model_->stale();
+    for (auto& [key, item] : status_) {
+        if (key == "CPU") {
+            updateCpu(*item, latest, stale);
+        } else if (key == "Network") {
+            updateNetwork(*item, latest, stale);
+        } else {
+            updatePlain(key, *item, latest, stale);
+        }
+    }
+}
+
+void AppDelegate::updateCpu(StatusItem& item, const std::optional<Reading>& latest, bool stale) {
+    const std::string text = withStale(StatusTexts::cpuText(latest), stale);
+    const std::string& style = model_->cpuMenuStyle();
+    auto banks = options_.banks;
+    if (!banks) banks = [](std::size_t count) { return ChipHardware::current().groups(count); };
+    const std::vector<double> points = StatusTexts::cpuPoints(style, latest, model_->history(), banks);
+    const std::string signature = text + style;
+    if (signature != lastCPUText_ || points != lastCPU_ || !item.hasImage()) {
+        lastCPUText_ = signature;
+        lastCPU_ = points;
+        item.setPicture(StatusReadout::cpu(text, points, style, processorCount()),
+                        TrayIcon::cpu(points, style, processorCount()), text);
+    }
+    item.setToolTip(StatusTexts::toolTip("CPU", std::nullopt, stale));
+    item.setAccessibleText(StatusTexts::accessibleText("CPU", text, std::nullopt));
+}
+
+void AppDelegate::updateNetwork(StatusItem& item, const std::optional<Reading>& latest, bool stale) {
+    const StatusTexts::NetworkRates rates = StatusTexts::networkRates(latest);
+    const std::string plain = rates.plain();
+    const std::optional<std::string> symbol = latest ? networkSymbol(*latest) : std::nullopt;
+    const std::string signature = plain + symbol.value_or("") + (stale ? "·" : "");
+    if (signature != lastNetworkText_ || !item.hasImage()) {
+        lastNetworkText_ = signature;
+        const auto& history = model_->history();
+        const auto down = recent(history, [](const Reading& r) { return r.rx; });
+        const auto up = recent(history, [](const Reading& r) { return r.tx; });
+        item.setPicture(StatusReadout::network(rates.down, rates.up, symbol, stale),
+                        TrayIcon::network(down, up, symbol),
+                        withStale("↓ " + rates.down + " ↑ " + rates.up, stale));
+    }
+    const std::optional<std::string> detail = latest ? StatusTexts::networkDetail(*latest) : std::nullopt;
+    item.setToolTip(StatusTexts::toolTip("Network", detail, stale));
+    item.setAccessibleText(StatusTexts::accessibleText("Network", withStale(plain, stale), detail));
+}
+
+void AppDelegate::updatePlain(const std::string& key, StatusItem& item, const std::optional<Reading>& latest,
+                              bool stale) {
+    const std::string text = withStale(StatusTexts::itemText(key, latest, model_->recipes()), stale);
+    const std::optional<std::string> symbol = TrayIcon::symbolForKey(key);
+    if (symbol && !item.hasImage()) item.setSymbol(*symbol);
+    if (item.title() != text || (!symbol && !item.icon())) {
+        item.setTitle(text);
+        if (!symbol) {
+            // A gauge has no symbol: its tray icon is a sparkline of its recent values.
+            const SavedGauge* gauge = StatusTexts::gaugeNamed(key, model_->recipes());
+            std::vector<std::optional<double>> values;
+            if (gauge) values = recent(model_->history(), [&](const Reading& r) { return gauge->recipe.value(r); });
+            item.setIcon(TrayIcon::gauge(values));
+        }
+    }
+    item.setToolTip(StatusTexts::toolTip(key, std::nullopt, stale));
+    item.setAccessibleText(StatusTexts::accessibleText(key, text, std::nullopt));
+}
+
+void AppDelegate::clicked(StatusItem& item, std::optional<QPoint> at) {
+    const std::string& key = item.key();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!popover_->isVisible() && justClosed_ == key && now - closedAt_ < closingClickMs) {
+        justClosed_.reset();
+        return;
+    }
+    if (at) item.setLastClick(at);
+    if (popover_->isVisible() && anchor_ == key) {
+        popover_->hide();
+        justClosed_.reset();
+        return;
+    }
+    show(key, item);
+}
+
+QRect AppDelegate::anchorRect(const StatusItem& item) const {
+    if (item.lastClick()) return QRect(*item.lastClick(), QSize(1, 1));
+    if (bar_.presenter()) {
+        if (auto rect = bar_.presenter()->geometry(item)) return *rect;
+    }
+    // Only X11 tells a program where the pointer is.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return QRect(area.topRight(), QSize(1, 1));
+}
+
+void AppDelegate::show(const std::string& key, StatusItem& item) {
+    if (popover_->isVisible()) popover_->hide();
+    anchor_ = key;
+    item.setHighlighted(true);
+
+    const StatusTexts::Section section = StatusTexts::sectionFor(key, model_->recipes());
+    model_->setView(section.view);
+    model_->setSelection(std::nullopt);
+
+    popover_->setSection(section.view);
+    const Finding finding = model_->finding();
+    popover_->setFinding(finding.title, finding.detail);
+
+    const QRect anchor = anchorRect(item);
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    popover_->setGeometry(popupPlacement(anchor, popover_->size(), area));
+    popover_->show();
+    popover_->raise();
+    popover_->activateWindow();
+}
+
+void AppDelegate::popoverDidClose() {
+    if (popover_->isVisible()) return;
+    if (anchor_) {
+        if (StatusItem* anchored = item(*anchor_)) anchored->setHighlighted(false);
+        justClosed_ = anchor_;
+        closedAt_ = QDateTime::currentMSecsSinceEpoch();
+    }
+    anchor_.reset();
+}
+
+void AppDelegate::openSettings() {
+    popover_->hide();
+    emit settingsRequested();
+}
+
+void AppDelegate::showMenu(std::optional<QPoint> at) {
+    menu_->popup(at.value_or(QCursor::pos()));
+}
+
+int AppDelegate::processorCount() const {
+    if (options_.processorCount > 0) return options_.processorCount;
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : 1;
+}
 
 }  // namespace vantelo

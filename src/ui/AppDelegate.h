@@ -1,14 +1,101 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Model.h"
+#include "probes/ChipHardware.h"
+#include "ui/tray/StatusBar.h"
+
+class QMenu;
 
 namespace vantelo {
 
-// Owns everything the application shows. Created once by runApplication.
+class InspectorPopup;
+class StatusPresenter;
+class TrayHost;
+
+// Owns everything the application shows: the Model, one tray item per pinned key, the inspector
+// popup and the context menu. Everything here runs on the main thread.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
+    struct Options {
+        Model::Options model;
+        // Where the items are shown; null means find a tray (or open the dashboard when there is none).
+        StatusPresenter* presenter = nullptr;
+        // Address of the bus the tray items are published on; empty means the session bus.
+        QString busAddress;
+        // The core banks for a number of cores; absent means the host's.
+        std::function<std::vector<CoreBank>(std::size_t)> banks;
+        // Logical processors; 0 means the host's.
+        int processorCount = 0;
+    };
+
     explicit AppDelegate(QObject* parent = nullptr);
+    explicit AppDelegate(Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    // Another launch asked us to come forward: open the first item's inspector, or raise the
+    // dashboard. Always true.
+    bool applicationShouldHandleReopen();
+
+    // A click on an item's icon; `at` is where the tray says it was.
+    void clicked(StatusItem& item, std::optional<QPoint> at);
+    // Opens the inspector for `key` next to `item`.
+    void show(const std::string& key, StatusItem& item);
+    void openSettings();
+    void popoverDidClose();
+
+    Model& model() { return *model_; }
+    const StatusBar& statusBar() const { return bar_; }
+    StatusBar& statusBar() { return bar_; }
+    const std::vector<std::string>& ordered() const { return ordered_; }
+    StatusItem* item(const std::string& key) const;
+    InspectorPopup& popover() const { return *popover_; }
+    const std::optional<std::string>& anchor() const { return anchor_; }
+    QMenu& contextMenu() const { return *menu_; }
+    // The tray host chosen at launch; null when a presenter was given.
+    TrayHost* trayHost() const { return trayHost_; }
+
+signals:
+    // "Settings…" was chosen; the settings window listens here.
+    void settingsRequested();
+
+private:
+    void updateItems();
+    void updateCpu(StatusItem& item, const std::optional<Reading>& latest, bool stale);
+    void updateNetwork(StatusItem& item, const std::optional<Reading>& latest, bool stale);
+    void updatePlain(const std::string& key, StatusItem& item, const std::optional<Reading>& latest, bool stale);
+    void showMenu(std::optional<QPoint> at);
+    QRect anchorRect(const StatusItem& item) const;
+    int processorCount() const;
+
+    Options options_;
+    Model* model_;
+    StatusBar bar_;
+    std::map<std::string, StatusItem*> status_;
+    std::vector<std::string> ordered_;
+    std::unique_ptr<InspectorPopup> popover_;
+    std::unique_ptr<QMenu> menu_;
+    std::optional<std::string> anchor_;
+    std::vector<double> lastCPU_;
+    std::string lastCPUText_;
+    std::string lastNetworkText_;
+    TrayHost* trayHost_ = nullptr;
+    // A click on the anchored icon first closes the popup (it counts as a click outside), then
+    // arrives here: remember which item was closed that way, and when.
+    std::optional<std::string> justClosed_;
+    qint64 closedAt_ = 0;
 };
 
 }  // namespace vantelo

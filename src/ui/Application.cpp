@@ -1,20 +1,35 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "ui/AppDelegate.h"
 #include "ui/QuitOnSignal.h"
+#include "ui/SingleInstance.h"
 
 namespace vantelo {
 
 int runApplication(int argc, char** argv) {
+    if (auto platform = preferredPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                                          std::getenv("DISPLAY"))) {
+        ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Vantelo");
     QApplication::setApplicationName("Vantelo");
     // A tray program keeps running with every window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second launch brings the running copy forward and ends before it starts anything.
+    SingleInstance instance;
+    if (!instance.acquire()) return instance.askRunningCopyToReopen() ? 0 : 1;
+
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    delegate.applicationDidFinishLaunching();
     QApplication::exec();
     return 0;
 }

@@ -1,6 +1,8 @@
 // Stands in for the recorder: sends a datagram that is not a reading, then
 // VANTELO_FAKE_READINGS readings (default 3) dated 2 s apart ending now, then waits
 // for its parent to go away. With VANTELO_FAKE_EXIT set it ends at once instead.
+// It leaves through _Exit: the leak checker of a sanitized build would otherwise run at exit in a
+// helper process that outlives us whenever the test terminates us at that moment.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,9 +14,9 @@
 #include "record/ReadingJson.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::string(argv[1]) != "--sampler") return 2;
+    if (argc != 3 || std::string(argv[1]) != "--sampler") std::_Exit(2);
     const pid_t parent = std::atoi(argv[2]);
-    if (std::getenv("VANTELO_FAKE_EXIT")) return 0;
+    if (std::getenv("VANTELO_FAKE_EXIT")) std::_Exit(0);
     int count = 3;
     if (const char* text = std::getenv("VANTELO_FAKE_READINGS")) count = std::atoi(text);
 
@@ -30,5 +32,5 @@ int main(int argc, char** argv) {
         ::send(STDOUT_FILENO, json->data(), json->size(), 0);
     }
     for (int i = 0; i < 1200 && ::getppid() == parent; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return 0;
+    std::_Exit(0);
 }

@@ -28,6 +28,7 @@ struct Machine {
     std::map<std::string, std::string> files;  // further sysfs files, e.g. the hybrid PMU lists
     std::vector<CoreBank> banks;
 };
+void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
 
 // An Intel hybrid laptop part: four two-thread P cores (each its own L2, so its own cluster_id) and
 // two modules of four E cores.
@@ -143,6 +144,7 @@ struct NameCase {
     std::optional<std::string> deviceTreeModel;
     std::string expected;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ProcessorName : public testing::TestWithParam<NameCase> {};
 

@@ -32,6 +32,7 @@ struct ClockCase {
     std::optional<std::map<std::string, double>> clusterMHz;
     std::string text;
 };
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 
 class BankClock : public testing::TestWithParam<ClockCase> {};
 

@@ -88,6 +88,7 @@ struct MeanCase {
     std::optional<Clocks> expected;  // besides PCPU at 2000
     std::optional<FrequencyTable> efficiency = ecpuTable;
 };
+void PrintTo(const MeanCase& c, std::ostream* os) { *os << c.name; }
 
 class ClusterClockMean : public testing::TestWithParam<MeanCase> {};
 

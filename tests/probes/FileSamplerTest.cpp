@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "gauges/Recipe.h"
 #include "probes/CallCounter.h"
 #include "probes/FileSampler.h"
 #include "probes/FileValueSource.h"
@@ -47,13 +48,26 @@ const DecodeCase decodeCases[] = {
     {"MissingTitle", R"({"version":1,"sensor":"fileValue","file":"/v","field":"x"})", std::nullopt},
     {"WrongMemberType", R"({"version":1,"title":"T","sensor":"fileValue","file":"/v","field":"x","processes":[1]})",
      std::nullopt},
-    {"FractionalVersion", R"({"version":1.5,"title":"T","sensor":"fileValue","file":"/v","field":"x"})", std::nullopt},
+    {"FractionalVersion", R"({"version":1.0,"title":"T","sensor":"fileValue","file":"/v","field":"x"})", std::nullopt},
+    {"VersionBeyondInt", R"({"version":4294967297,"title":"T","sensor":"fileValue","file":"/v","field":"x"})",
+     std::nullopt},
+    {"UnknownMembersIgnored", R"({"version":2,"title":"","sensor":"fileValue","file":"rel","field":"","x":[]})",
+     FileValueSource{"rel", ""}},
     {"NotAnObject", R"(["fileValue"])", std::nullopt},
 };
 
 class DecodeCases : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeCases, FindsTheFileValueSource) { EXPECT_EQ(fileValueSource(GetParam().recipe), GetParam().expected); }
+
+// The recorder's own decoding must agree with the app's recipe decoding and source key.
+TEST_P(DecodeCases, AgreesWithRecipeDecoding) {
+    auto recipe = Recipe::decode(GetParam().recipe);
+    std::optional<std::string> recipeKey;
+    if (recipe && recipe->sensor == Sensor::fileValue && recipe->file && recipe->field) recipeKey = recipe->sourceKey();
+    auto source = fileValueSource(GetParam().recipe);
+    EXPECT_EQ(source ? std::optional(source->key()) : std::nullopt, recipeKey);
+}
 
 INSTANTIATE_TEST_SUITE_P(FileValueSource, DecodeCases, testing::ValuesIn(decodeCases),
                          [](const auto& info) { return std::string(info.param.name); });

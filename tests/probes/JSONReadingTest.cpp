@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "gauges/Failure.h"
 #include "probes/JSONReading.h"
 #include "support/TempDir.h"
 
@@ -79,7 +80,7 @@ TEST_P(LastObjectCases, ReadsTheNewestObject) {
         try {
             JSONReading::lastObject(path);
             ADD_FAILURE() << "no failure";
-        } catch (const JSONReadingError& failure) {
+        } catch (const Failure& failure) {
             EXPECT_EQ(failure.what(), c.error);
         }
     }

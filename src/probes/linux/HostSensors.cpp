@@ -36,7 +36,7 @@ std::optional<std::pair<double, double>> diskBytes(const ProbeRoots& roots) {
         if (fs::exists(fs::symlink_status(block / "device", ec))) disks.insert(block.filename().string());
     }
     if (disks.empty()) return std::nullopt;
-    std::vector<char> buffer(256 * 1024);
+    char buffer[64 * 1024];
     auto text = readFileInto((roots.procfs + "/diskstats").c_str(), buffer);
     if (!text) return std::nullopt;
     double read = 0, written = 0;

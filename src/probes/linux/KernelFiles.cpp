@@ -32,6 +32,9 @@ std::optional<std::string_view> readLoop(int fd, std::span<char> buffer, bool po
         }
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
+        // procfs hands a one-record file over whole in the first read; asking again to see the
+        // end costs a second system call per process.
+        if (positional && filled < buffer.size()) break;
     }
     return std::string_view(buffer.data(), filled);
 }
@@ -93,7 +96,7 @@ std::optional<double> parseDouble(std::string_view text) {
 }
 
 namespace {
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) { return c <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r'); }
 }  // namespace
 
 std::string_view nextField(std::string_view& rest) {

@@ -25,6 +25,7 @@ private:
 // Up to buffer.size() bytes of the file, or nothing when it cannot be opened or read.
 std::optional<std::string_view> readFileInto(const char* path, std::span<char> buffer);
 // The same through a descriptor that stays open: procfs regenerates the text on every read at 0.
+// One read only: meant for procfs files that fit the buffer, which come whole.
 std::optional<std::string_view> preadFileInto(int fd, std::span<char> buffer);
 
 // A small attribute file (sysfs values, one line) without its trailing white space.

@@ -112,17 +112,22 @@ std::optional<PidStat> parsePidStat(std::string_view text) {
     PidStat stat;
     stat.pid = static_cast<std::int32_t>(*pid);
     stat.comm = text.substr(open + 1, close - open - 1);
+    // Fields 3 to 24 follow the name, one space apart. Read for every process on every tick, so
+    // only the four that matter are converted.
     std::string_view rest = text.substr(close + 1);
-    // Fields 3 to 24 follow the name.
-    std::string_view fields[22];
-    for (auto& field : fields) {
-        field = nextField(rest);
-        if (field.empty()) return std::nullopt;
+    std::string_view utimeField, stimeField, startField, rssField;
+    for (int field = 3; field <= 24; ++field) {
+        std::string_view value = nextField(rest);
+        if (value.empty()) return std::nullopt;
+        if (field == 14) utimeField = value;
+        if (field == 15) stimeField = value;
+        if (field == 22) startField = value;
+        if (field == 24) rssField = value;
     }
-    auto utime = parseUnsigned(fields[14 - 3]);
-    auto stime = parseUnsigned(fields[15 - 3]);
-    auto start = parseUnsigned(fields[22 - 3]);
-    auto rss = parseSigned(fields[24 - 3]);
+    auto utime = parseUnsigned(utimeField);
+    auto stime = parseUnsigned(stimeField);
+    auto start = parseUnsigned(startField);
+    auto rss = parseSigned(rssField);
     if (!utime || !stime || !start || !rss) return std::nullopt;
     stat.utime = *utime;
     stat.stime = *stime;

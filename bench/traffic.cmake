@@ -1,4 +1,0 @@
-vantelo_bench(bench_traffic_helper ${CMAKE_CURRENT_LIST_DIR}/TrafficHelperBench.cpp)
-target_link_libraries(bench_traffic_helper PRIVATE vantelo_samplers)
-target_compile_definitions(bench_traffic_helper PRIVATE VANTELO_BINARY_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-add_dependencies(bench_traffic_helper vantelo-traffic)

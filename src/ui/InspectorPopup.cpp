@@ -1,0 +1,77 @@
+#include "ui/InspectorPopup.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vantelo {
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+InspectorPopup::InspectorPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    // Never shown (the popup has no frame); it lets window tools find the popup.
+    setWindowTitle(QStringLiteral("Vantelo Inspector"));
+    setObjectName(QStringLiteral("VanteloInspector"));
+    setFixedSize(width, height);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    section_ = new QLabel(this);
+    QFont heading = section_->font();
+    heading.setBold(true);
+    heading.setPixelSize(15);
+    section_->setFont(heading);
+    title_ = new QLabel(this);
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(13);
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+    title_->setWordWrap(true);
+    detail_ = new QLabel(this);
+    detail_->setWordWrap(true);
+    detail_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(section_);
+    layout->addWidget(title_);
+    layout->addWidget(detail_);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* settings = new QPushButton(QStringLiteral("Settings…"), this);
+    auto* quit = new QPushButton(QStringLiteral("Quit Vantelo"), this);
+    buttons->addWidget(settings);
+    buttons->addStretch(1);
+    buttons->addWidget(quit);
+    layout->addLayout(buttons);
+    connect(settings, &QPushButton::clicked, this, &InspectorPopup::settingsRequested);
+    connect(quit, &QPushButton::clicked, this, &InspectorPopup::quitRequested);
+
+    // Actions on the window itself, so the shortcuts work wherever the focus is inside it.
+    auto* settingsAction = new QAction(QStringLiteral("Settings…"), this);
+    settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    auto* quitAction = new QAction(QStringLiteral("Quit Vantelo"), this);
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(settingsAction);
+    addAction(quitAction);
+    connect(settingsAction, &QAction::triggered, this, &InspectorPopup::settingsRequested);
+    connect(quitAction, &QAction::triggered, this, &InspectorPopup::quitRequested);
+}
+
+void InspectorPopup::setSection(const std::string& view) { section_->setText(qs(view)); }
+
+void InspectorPopup::setFinding(const std::string& title, const std::string& detail) {
+    title_->setText(qs(title));
+    detail_->setText(qs(detail));
+    detail_->setVisible(!detail.empty());
+}
+
+void InspectorPopup::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    emit closed();
+}
+
+}  // namespace vantelo

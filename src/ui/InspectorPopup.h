@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+
+namespace vantelo {
+
+// The inspector's frame: a frameless popup that closes when the user clicks elsewhere, with the
+// application's "Settings…" and "Quit Vantelo" at hand. Until the full inspector exists it shows
+// the section and the Model's finding.
+class InspectorPopup : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 545;
+    static constexpr int height = 610;
+
+    explicit InspectorPopup(QWidget* parent = nullptr);
+
+    void setSection(const std::string& view);
+    void setFinding(const std::string& title, const std::string& detail);
+
+    const QLabel* sectionLabel() const { return section_; }
+    const QLabel* findingTitle() const { return title_; }
+    const QLabel* findingDetail() const { return detail_; }
+
+signals:
+    void settingsRequested();
+    void quitRequested();
+    void closed();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QLabel* section_;
+    QLabel* title_;
+    QLabel* detail_;
+};
+
+}  // namespace vantelo

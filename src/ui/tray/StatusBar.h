@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPoint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/tray/StatusItem.h"
+
+namespace vantelo {
+
+class StatusPresenter;
+
+// The application's row of tray items, left to right, apart from the tray that shows them, so
+// the items survive a move from one tray to another (a panel that starts after us).
+class StatusBar {
+public:
+    // A click on an item: where the tray says it was, when it says.
+    using Activation = std::function<void(StatusItem&, std::optional<QPoint>)>;
+    // A request for the item's context menu at a screen point.
+    using MenuRequest = std::function<void(StatusItem&, std::optional<QPoint>)>;
+
+    StatusBar() = default;
+    ~StatusBar();
+    StatusBar(const StatusBar&) = delete;
+    StatusBar& operator=(const StatusBar&) = delete;
+
+    // A new item, placed left of every item made before it.
+    StatusItem& create(std::string key);
+    void remove(StatusItem& item);
+    // Left to right.
+    std::vector<StatusItem*> items() const;
+
+    // Hands every item over to `presenter` (which may be null: shown nowhere).
+    void setPresenter(StatusPresenter* presenter);
+    StatusPresenter* presenter() const { return presenter_; }
+
+    void onActivate(Activation handler) { activate_ = std::move(handler); }
+    void onMenu(MenuRequest handler) { menu_ = std::move(handler); }
+
+    // Called by presenters.
+    void activate(StatusItem& item, std::optional<QPoint> at);
+    void requestMenu(StatusItem& item, std::optional<QPoint> at);
+    void changed(StatusItem& item, StatusItem::Part part);
+
+private:
+    std::vector<std::unique_ptr<StatusItem>> items_;
+    StatusPresenter* presenter_ = nullptr;
+    Activation activate_;
+    MenuRequest menu_;
+};
+
+}  // namespace vantelo

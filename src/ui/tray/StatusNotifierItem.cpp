@@ -1,0 +1,109 @@
+#include "ui/tray/StatusNotifierItem.h"
+
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "ui/tray/StatusBar.h"
+#include "ui/tray/StatusItem.h"
+
+namespace vantelo {
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::optional<QPoint> pointOf(int x, int y) {
+    // Trays that do not know where the click was send 0, 0.
+    if (x == 0 && y == 0) return std::nullopt;
+    return QPoint(x, y);
+}
+
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(StatusItem& item, StatusBar& bar, const QString& address, int serial,
+                                       QObject* parent)
+    : QObject(parent),
+      item_(item),
+      bar_(bar),
+      connectionName_(QStringLiteral("vantelo-item-%1").arg(serial)),
+      bus_(address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
+                             : QDBusConnection::connectToBus(address, connectionName_)),
+      id_(idFor(item.key())),
+      title_(QStringLiteral("Vantelo ") + qs(item.key())) {
+    registerStatusNotifierTypes();
+    refresh();
+    if (!bus_.isConnected()) return;
+    bus_.registerObject(QString::fromLatin1(objectPath), this,
+                        QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots |
+                            QDBusConnection::ExportAllSignals);
+    // The conventional name helps watchers that only look for it; the connection's own name
+    // works everywhere else.
+    const QString wellKnown = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(serial);
+    service_ = bus_.registerService(wellKnown) ? wellKnown : bus_.baseService();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    if (bus_.isConnected()) bus_.unregisterObject(QString::fromLatin1(objectPath));
+    // Closing the connection drops our names, which is how a watcher learns the item is gone.
+    QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    if (!bus_.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisterStatusNotifierItem"));
+    call << service_;
+    bus_.asyncCall(call);
+}
+
+void StatusNotifierItem::refresh() {
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    SniPixmaps pixmaps = item_.icon() ? sniPixmaps(*item_.icon(), ink) : SniPixmaps{};
+    const bool iconChanged = pixmaps != pixmaps_;
+    pixmaps_ = std::move(pixmaps);
+    const QString tip = qs(item_.toolTip());
+    const bool tipChanged = tip != toolTip_;
+    toolTip_ = tip;
+    const QString label = qs(item_.label());
+    const bool labelChanged = label != label_;
+    label_ = label;
+    guide_ = guideFor(item_.key(), item_.label());
+    if (iconChanged) emit NewIcon();
+    if (tipChanged) emit NewToolTip();
+    if (labelChanged) emit XAyatanaNewLabel(label_, guide_);
+}
+
+QString StatusNotifierItem::idFor(const std::string& key) {
+    if (key == "CPU" || key == "Network" || key == "Memory" || key == "Disk Space" || key == "Overview") {
+        QString id = qs(key).toLower();
+        id.replace(u' ', u'-');
+        return QStringLiteral("vantelo-") + id;
+    }
+    return QStringLiteral("vantelo-gauge-") + qs(key);
+}
+
+QString StatusNotifierItem::guideFor(const std::string& key, const std::string& label) {
+    if (key == "CPU") return QStringLiteral("· 100%");
+    if (key == "Network") return QStringLiteral("· ↓ 0.00 MB/s ↑ 0.00 MB/s");
+    if (key == "Memory" || key == "Disk Space") return QStringLiteral("· 00.0 MB");
+    if (label.empty()) return {};
+    QString guide = qs(label);
+    for (QChar& c : guide)
+        if (c.isDigit()) c = u'0';
+    if (!guide.startsWith(QStringLiteral("· "))) guide.prepend(QStringLiteral("· "));
+    return guide;
+}
+
+void StatusNotifierItem::Activate(int x, int y) { bar_.activate(item_, pointOf(x, y)); }
+
+void StatusNotifierItem::SecondaryActivate(int x, int y) { bar_.activate(item_, pointOf(x, y)); }
+
+void StatusNotifierItem::ContextMenu(int x, int y) { bar_.requestMenu(item_, pointOf(x, y)); }
+
+void StatusNotifierItem::Scroll(int, const QString&) {}
+
+}  // namespace vantelo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <map>
+
+#include "ui/tray/StatusPresenter.h"
+
+class QSystemTrayIcon;
+
+namespace vantelo {
+
+class StatusBar;
+
+// Shows the bar's items as QSystemTrayIcons, for XEmbed trays (trayer, tint2, stalonetray) on
+// desktops without a StatusNotifierWatcher. Such trays give each icon a square slot and no text,
+// so the text goes into the tool tip.
+class TrayIconItems : public QObject, public StatusPresenter {
+    Q_OBJECT
+public:
+    explicit TrayIconItems(StatusBar& bar, QObject* parent = nullptr);
+    ~TrayIconItems() override;
+
+    void added(StatusItem& item, std::size_t position) override;
+    void removed(StatusItem& item) override;
+    void changed(StatusItem& item, StatusItem::Part part) override;
+    std::optional<QRect> geometry(const StatusItem& item) const override;
+
+private:
+    void refresh(StatusItem& item, QSystemTrayIcon& icon, StatusItem::Part part);
+
+    StatusBar& bar_;
+    std::map<const StatusItem*, QSystemTrayIcon*> icons_;
+};
+
+}  // namespace vantelo
