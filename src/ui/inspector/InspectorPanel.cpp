@@ -131,13 +131,10 @@ void InspectorPanel::buildHeader(QVBoxLayout* layout) {
     menu_ = new QMenu(this);
     QAction* settings = menu_->addAction(QStringLiteral("Settings…"));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    settings->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QAction* quit = menu_->addAction(QStringLiteral("Quit Vantelo"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    // On the panel too, so the shortcuts work wherever the focus is inside it.
-    addAction(settings);
-    addAction(quit);
+    // The shortcuts are shown here but bound by the window that hosts the panel; binding them
+    // twice would make both ambiguous.
     connect(settings, &QAction::triggered, this, &InspectorPanel::settingsRequested);
     connect(quit, &QAction::triggered, this, &InspectorPanel::quitRequested);
 
