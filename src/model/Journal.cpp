@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,7 +57,7 @@ std::vector<std::optional<Reading>> decodeAll(const std::vector<std::string_view
 
 }  // namespace
 
-std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_t maxLines) {
+std::vector<JournalLine> journalLines(std::string_view bytes, Date from, Date until, std::size_t maxLines) {
     // Walk back from the end to find where the last maxLines lines start; only those are decoded.
     std::vector<std::string_view> lines;
     std::size_t end = bytes.size();
@@ -70,13 +71,23 @@ std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_
     std::reverse(lines.begin(), lines.end());
     std::erase_if(lines, [&](std::string_view line) {
         auto date = leadingDate(line);
-        return date && Date{*date} < cutoff;
+        return date && (Date{*date} < from || until < Date{*date});
     });
-    std::vector<Reading> readings;
-    readings.reserve(lines.size());
-    for (auto& reading : decodeAll(lines)) {
-        if (reading && !(reading->date < cutoff)) readings.push_back(std::move(*reading));
+    std::vector<JournalLine> kept;
+    kept.reserve(lines.size());
+    std::vector<std::optional<Reading>> decoded = decodeAll(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto& reading = decoded[i];
+        if (reading && !(reading->date < from) && !(until < reading->date))
+            kept.push_back({lines[i], std::move(*reading)});
     }
+    return kept;
+}
+
+std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_t maxLines) {
+    std::vector<Reading> readings;
+    const Date latest{std::numeric_limits<double>::infinity()};
+    for (auto& line : journalLines(bytes, cutoff, latest, maxLines)) readings.push_back(std::move(line.reading));
     return readings;
 }
 

@@ -1,5 +1,6 @@
 #include "probes/Bytes.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -30,6 +31,23 @@ std::string bytes(std::optional<double> value) {
         return fixed(q, q < 100 ? 1 : 0) + " " + unit.name;
     }
     return fixed(*value, 0) + " B";
+}
+
+std::string rate(std::optional<double> bytesPerSecond) {
+    if (!bytesPerSecond || !std::isfinite(*bytesPerSecond) || *bytesPerSecond < 0) return "\u2014";
+    static constexpr std::array<const char*, 5> units{"B/s", "KB/s", "MB/s", "GB/s", "TB/s"};
+    double value = *bytesPerSecond;
+    std::size_t divisions = 0;
+    while (value >= 999.5 && divisions < 4) {
+        value /= 1000;
+        ++divisions;
+    }
+    const int decimals = (value >= 99.95 || divisions == 0) ? 0 : value >= 9.995 ? 1 : 2;
+    // to_chars, unlike printf, ignores the locale the GUI application switches to: always "12.3".
+    char buffer[512];  // room for the largest finite double in TB/s
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) return "\u2014";
+    return std::string(buffer, end) + " " + units[divisions];
 }
 
 }  // namespace vantelo

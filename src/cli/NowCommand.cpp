@@ -1,0 +1,39 @@
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "cli/Commands.h"
+#include "cli/ReadingLines.h"
+#include "probes/Sampler.h"
+#include "record/ReadingJson.h"
+
+namespace vantelo::cli {
+
+void complain(std::ostream& err, const std::string& message) { err << "vantelo-cli: " << message << '\n'; }
+
+int now(bool json, std::ostream& out, std::ostream& err) {
+    Sampler sampler;
+    // Rates need two samples; the recorder's own cadence keeps them comparable with the journal.
+    std::optional<Reading> reading = sampler.sample();
+    for (int attempt = 0; attempt < 2 && !reading; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        reading = sampler.sample();
+    }
+    if (!reading) {
+        complain(err, "the machine could not be measured");
+        return exitFailure;
+    }
+    if (!json) {
+        out << ReadingLines::summary(*reading);
+        return 0;
+    }
+    auto line = encodeReading(*reading);
+    if (!line) {
+        complain(err, "the reading holds a value that JSON cannot carry");
+        return exitFailure;
+    }
+    out << *line << '\n';
+    return 0;
+}
+
+}  // namespace vantelo::cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/TextTable.h"
+#include "record/Reading.h"
+
+namespace vantelo {
+
+// The texts the terminal shows for Readings, apart from where they come from.
+namespace ReadingLines {
+
+// "23.5%"; an em dash when absent or not finite.
+std::string percent(std::optional<double> value);
+
+// The process name with the most CPU in the Reading's processCPU, ties by name.
+std::optional<std::pair<std::string, double>> topProcess(const Reading& reading);
+
+// One line per Reading: time, CPU, memory, swap, disk and network rates, the top process.
+TextTable historyTable();
+std::vector<std::string> historyRow(const Reading& reading);
+
+// "2026-12-11", the local day of the date; rows of another day than the previous one get it.
+std::string dayFormat(Date date);
+
+// The several-line summary of `vantelo-cli now`, with its largest processes.
+std::string summary(const Reading& reading, std::size_t processes = 5);
+
+}  // namespace ReadingLines
+}  // namespace vantelo

@@ -1,0 +1,55 @@
+#include "cli/TextTable.h"
+
+#include <algorithm>
+
+namespace vantelo {
+
+std::size_t displayWidth(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void TextTable::add(std::vector<std::string> cells) {
+    cells.resize(columns_.size());
+    rows_.push_back({std::move(cells), false});
+}
+
+void TextTable::addLine(std::string line) { rows_.push_back({{std::move(line)}, true}); }
+
+std::string TextTable::render() const {
+    std::vector<std::size_t> widths;
+    for (const auto& column : columns_) widths.push_back(displayWidth(column.heading));
+    for (const auto& row : rows_) {
+        if (row.line) continue;
+        for (std::size_t i = 0; i < columns_.size(); ++i) widths[i] = std::max(widths[i], displayWidth(row.cells[i]));
+    }
+    std::string out;
+    auto emit = [&](const std::vector<std::string>& cells) {
+        std::string line;
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const bool last = i + 1 == columns_.size();
+            const std::size_t pad = widths[i] - displayWidth(cells[i]);
+            if (i > 0) line += "  ";
+            if (columns_[i].align == Align::right) line.append(pad, ' ');
+            line += cells[i];
+            if (columns_[i].align == Align::left && !last) line.append(pad, ' ');
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out += line;
+        out += '\n';
+    };
+    std::vector<std::string> headings;
+    for (const auto& column : columns_) headings.push_back(column.heading);
+    emit(headings);
+    for (const auto& row : rows_) {
+        if (row.line) {
+            out += row.cells.front();
+            out += '\n';
+        } else {
+            emit(row.cells);
+        }
+    }
+    return out;
+}
+
+}  // namespace vantelo

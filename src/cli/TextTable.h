@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantelo {
+
+// Columns padded to their widest cell, two spaces apart; numbers right-aligned, the last column
+// left without trailing blanks. Widths count UTF-8 characters, so "—" takes one column.
+class TextTable {
+public:
+    enum class Align { left, right };
+    struct Column {
+        std::string heading;
+        Align align = Align::left;
+    };
+
+    explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
+
+    // A row with fewer cells than columns is padded with empty ones.
+    void add(std::vector<std::string> cells);
+    // A line printed as it stands between rows, outside the columns (a day heading).
+    void addLine(std::string line);
+
+    std::string render() const;
+    bool empty() const { return rows_.empty(); }
+
+private:
+    struct Row {
+        std::vector<std::string> cells;
+        bool line = false;
+    };
+    std::vector<Column> columns_;
+    std::vector<Row> rows_;
+};
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t displayWidth(const std::string& text);
+
+}  // namespace vantelo

@@ -1,0 +1,102 @@
+// vantelo-cli: the recorder's journal and the program's subsystems from a terminal.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "app/Paths.h"
+#include "cli/Commands.h"
+
+namespace {
+
+using namespace vantelo;
+
+// The first line of CLI11's message is the whole complaint; its hint goes on the same line.
+int usage(const CLI::ParseError& e) {
+    std::string message = e.what();
+    message = message.substr(0, message.find('\n'));
+    cli::complain(std::cerr, message + " (see --help)");
+    return cli::exitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    CLI::App app{"The Vantelo recorder's journal and the machine's measures from a terminal.", "vantelo-cli"};
+    app.require_subcommand(1, 1);
+    app.set_help_all_flag("--help-all", "Every subcommand's help");
+
+    bool json = false;
+    auto* now = app.add_subcommand("now", "Measure the machine over two seconds and print one Reading");
+    now->add_flag("--json", json, "The Reading as the recorder's JSON line");
+
+    cli::HistoryOptions history;
+    std::size_t top = 0;
+    auto* historyCommand = app.add_subcommand("history", "Print the Readings of the journal, one line each");
+    historyCommand->add_option("--since", history.since, "How far back: 30m, 2h, 1h30m, 1d")->capture_default_str();
+    historyCommand->add_option("--until", history.until, "The latest time: now, 03:00, 03:00:30 or 2025-01-31 03:00");
+    auto* topOption = historyCommand->add_option("--top", top, "Rank the N processes with the most CPU over the period")
+                          ->check(CLI::Validator(
+                              [](std::string& text) {
+                                  return text.find_first_not_of("0123456789") == std::string::npos &&
+                                                 text.find_first_not_of('0') != std::string::npos
+                                             ? std::string()
+                                             : "expected a whole number of 1 or more, not \"" + text + "\"";
+                              },
+                              "N"));
+    historyCommand->add_flag("--json", json, "The journal's JSON lines as they stand");
+
+    std::string target = "home";
+    bool fast = false;
+    auto* foldersCommand = app.add_subcommand("folders", "Rank the five largest folders below a folder");
+    foldersCommand->add_option("where", target, "startup (/), home, or a folder's path")->capture_default_str();
+    foldersCommand->add_flag("--json", json, "The report as JSON");
+    foldersCommand->add_flag("--fast", fast, "Walk without the pauses that keep the scan gentle");
+
+    auto* chipCommand = app.add_subcommand("chip", "The processor's banks, their cores and current clocks");
+    chipCommand->add_flag("--json", json, "The banks as JSON");
+
+    auto* gaugesCommand = app.add_subcommand("gauges", "The saved gauges and any gauge files that are not valid");
+    gaugesCommand->add_flag("--json", json, "The gauges as JSON");
+
+    // CLI11 reports a mistyped command as a missing one; name it instead.
+    std::vector<std::string> words;
+    auto* wishCommand = app.add_subcommand("wish", "The built-in gauge suggestions that match a wish");
+    wishCommand->add_option("text", words, "The wish in plain words, e.g. disk writes")->required();
+    wishCommand->add_flag("--json", json, "The suggestions as JSON lines");
+
+    const std::vector<CLI::App*> commands{now, historyCommand, foldersCommand, chipCommand, gaugesCommand, wishCommand};
+    auto known = [&](const std::string& name) {
+        return std::any_of(commands.begin(), commands.end(), [&](CLI::App* c) { return c->check_name(name); });
+    };
+    if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
+        cli::complain(std::cerr, std::string("unknown command \"") + argv[1] + "\" (see --help)");
+        return cli::exitUsage;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return usage(e);
+    }
+
+    if (*now) return cli::now(json, std::cout, std::cerr);
+    if (*historyCommand) {
+        history.json = json;
+        if (*topOption) history.top = top;
+        return cli::history(history, Paths::history(), Date::now(), std::cout, std::cerr);
+    }
+    if (*foldersCommand) return cli::folders(target, json, fast, std::cout, std::cerr);
+    if (*chipCommand) return cli::chip(json, std::cout, std::cerr);
+    if (*gaugesCommand) return cli::gauges(Paths::recipes(), json, std::cout, std::cerr);
+    if (*wishCommand) {
+        std::string text;
+        for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+        return cli::wish(text, Paths::history(), Date::now(), json, std::cout, std::cerr);
+    }
+    return cli::exitUsage;
+}

@@ -1,0 +1,202 @@
+// vantelo-cli's other commands and its usage errors, run as the real program.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliRun.h"
+#include "folders/FolderReportJson.h"
+#include "probes/CpuFixture.h"
+#include "record/JournalFiles.h"
+#include "record/ReadingJson.h"
+
+namespace vantelo {
+namespace {
+
+using test::runCli;
+using test::TempDir;
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* mentions;
+};
+
+TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
+    const UsageCase cases[] = {
+        {"NoCommand", {}, "subcommand"},
+        {"UnknownCommand", {"histroy"}, "unknown command \"histroy\""},
+        {"UnknownOption", {"history", "--wat"}, "--wat"},
+        {"BareNumberSince", {"history", "--since", "90"}, "--since"},
+        {"BadUntil", {"history", "--until", "25:00"}, "--until"},
+        {"UntilBeforeSince", {"history", "--since", "1h", "--until", "2001-01-01 00:00"}, "before the start"},
+        {"ZeroTop", {"history", "--top", "0"}, "--top"},
+        {"WordTop", {"history", "--top", "many"}, "--top"},
+        {"TwoFolders", {"folders", "/a", "/b"}, "/b"},
+        {"WishWithoutText", {"wish"}, "text"},
+        {"ExtraArgument", {"chip", "banks"}, "banks"},
+    };
+    TempDir data;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = runCli(c.arguments, {"VANTELO_DATA_DIRECTORY=" + data.path().string()});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("vantelo-cli: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(c.mentions), std::string::npos) << result.err;
+    }
+}
+
+TEST(CliUsage, EveryCommandHasHelp) {
+    for (std::string command : {"now", "history", "folders", "chip", "gauges", "wish"}) {
+        auto result = runCli({command, "--help"});
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_NE(result.out.find("Usage: vantelo-cli " + command), std::string::npos) << result.out;
+    }
+    auto top = runCli({"--help"});
+    EXPECT_EQ(top.status, 0);
+    for (const char* command : {"now", "history", "folders", "chip", "gauges", "wish"})
+        EXPECT_NE(top.out.find(command), std::string::npos) << command;
+}
+
+TEST(CliFolders, RanksTheLargestFoldersOfAPath) {
+    TempDir tree;
+    // Sizes far apart so block rounding cannot reorder them.
+    const std::pair<const char*, std::size_t> folders[] = {
+        {"small", 10'000}, {"large", 400'000}, {"middle", 100'000}, {"a", 1}, {"b", 1}, {"c", 1}};
+    for (const auto& [name, size] : folders) tree.write(std::string(name) + "/data/file", std::string(size, 'x'));
+
+    auto human = runCli({"folders", tree.path().string(), "--fast"});
+    ASSERT_EQ(human.status, 0) << human.err;
+    const auto lines = human.lines();
+    ASSERT_GE(lines.size(), 8u) << human.out;
+    EXPECT_EQ(lines[0], "Largest folders of " + tree.path().string());
+    EXPECT_NE(lines[3].find("large"), std::string::npos);
+    EXPECT_NE(lines[4].find("middle"), std::string::npos);
+    EXPECT_NE(lines[5].find("small"), std::string::npos);
+    EXPECT_EQ(lines.back(), "19 entries visited, 0 unreadable entries skipped");
+
+    auto json = runCli({"folders", tree.path().string(), "--fast", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto reports = decodeFolderReports(json.out.substr(0, json.out.size() - 1));
+    ASSERT_TRUE(reports);
+    const FolderReport& report = reports->at(tree.path().string());
+    ASSERT_EQ(report.largest.size(), 5u);
+    EXPECT_EQ(report.largest[0].name, "large");
+    EXPECT_EQ(report.visited, 19);  // the root, six folders, six data folders, six files
+}
+
+TEST(CliFolders, AFolderThatCannotBeScannedIsAOneLineFailure) {
+    TempDir tree;
+    auto result = runCli({"folders", (tree / "missing").string(), "--fast"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("vantelo-cli: cannot scan " + (tree / "missing").string(), 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+}
+
+TEST(CliGauges, ListsSavedGaugesAndNamesInvalidFiles) {
+    TempDir data;
+    data.write("Gauges/B1.json", R"({"version":1,"title":"Build load","sensor":"processCPU","processes":["make"]})");
+    data.write("Gauges/A2.json", R"({"version":1,"title":"Download","sensor":"download","chart":"area"})");
+    data.write("Gauges/broken.json", "{");
+    const std::string env = "VANTELO_DATA_DIRECTORY=" + data.path().string();
+
+    auto human = runCli({"gauges"}, {env});
+    ASSERT_EQ(human.status, 0) << human.err;
+    EXPECT_EQ(human.out,
+              "TITLE       SENSOR      CHART  ID\n"
+              "Build load  processCPU  line   B1\n"
+              "Download    download    area   A2\n"
+              "\n"
+              "Invalid gauge files: broken.json\n");
+
+    auto json = runCli({"gauges", "--json"}, {env});
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto j = nlohmann::json::parse(json.out);
+    ASSERT_EQ(j["gauges"].size(), 2u);
+    EXPECT_EQ(j["gauges"][0]["id"], "B1");
+    EXPECT_EQ(j["gauges"][0]["recipe"]["processes"], nlohmann::json::array({"make"}));
+    EXPECT_EQ(j["invalidFiles"], nlohmann::json::array({"broken.json"}));
+}
+
+TEST(CliGauges, NoGaugeFolderMeansNoGauges) {
+    TempDir data;
+    auto result = runCli({"gauges"}, {"VANTELO_DATA_DIRECTORY=" + data.path().string()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "No saved gauges in " + (data / "Gauges").string() + ".\n");
+}
+
+TEST(CliChip, ShowsTheBanksOfAFixtureMachineWithTheirClocks) {
+    TempDir sysfs, procfs;
+    test::writeThreeClusterMachine(sysfs.path());
+    test::writeCurrent(sysfs.path(), "policy0", 1'200'000);
+    test::writeCurrent(sysfs.path(), "policy4", 3'000'000);
+    test::writeCurrent(sysfs.path(), "policy10", 3'000'000);
+    procfs.write("cpuinfo", "processor\t: 0\nmodel name\t: Fixture SoC\n");
+    const std::vector<std::string> env{"VANTELO_SYSFS=" + sysfs.path().string(),
+                                       "VANTELO_PROCFS=" + procfs.path().string()};
+
+    auto human = runCli({"chip"}, env);
+    ASSERT_EQ(human.status, 0) << human.err;
+    EXPECT_EQ(human.out,
+              "Processor  Fixture SoC\n"
+              "\n"
+              "BANK           CHANNEL     CLOCK  CORES\n"
+              "Efficiency     ECPU     1.20 GHz  0-3\n"
+              "Performance 1  PCPU     3.00 GHz  4-9\n"
+              "Performance 2  PCPU1    3.00 GHz  10-15\n");
+
+    auto json = runCli({"chip", "--json"}, env);
+    ASSERT_EQ(json.status, 0) << json.err;
+    auto j = nlohmann::json::parse(json.out);
+    EXPECT_EQ(j["name"], "Fixture SoC");
+    ASSERT_EQ(j["banks"].size(), 3u);
+    EXPECT_EQ(j["banks"][2]["channel"], "PCPU1");
+    EXPECT_EQ(j["banks"][2]["cores"], nlohmann::json::array({10, 11, 12, 13, 14, 15}));
+}
+
+TEST(CliWish, MatchesTheLocalSuggestionsIncludingTheJournalsProcesses) {
+    TempDir data;
+    Reading latest;
+    latest.date = Date::now() + -3.0;
+    latest.processes = {{42, "firefox", 30, 1e9}, {7, "bash", 0, 1e6}};
+    std::filesystem::create_directories(data / "History");
+    ASSERT_FALSE(appendJournalLine(data / "History", latest.date, *encodeReading(latest)));
+    const std::string env = "VANTELO_DATA_DIRECTORY=" + data.path().string();
+
+    auto process = runCli({"wish", "firefox"}, {env});
+    ASSERT_EQ(process.status, 0) << process.err;
+    EXPECT_EQ(process.out,
+              "SUGGESTION                 TITLE        SENSOR      PROCESSES\n"
+              "Watch CPU used by firefox  firefox CPU  processCPU  firefox\n");
+
+    auto words = runCli({"wish", "DISK", "write", "--json"}, {env});
+    ASSERT_EQ(words.status, 0) << words.err;
+    auto j = nlohmann::json::parse(words.out);
+    EXPECT_EQ(j["text"], "Graph disk writes per second");
+    EXPECT_EQ(j["recipe"]["sensor"], "diskWrite");
+
+    auto none = runCli({"wish", "espresso"}, {env});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "No local match for \"espresso\".\n");
+}
+
+// The one test that measures this machine: two samples two seconds apart.
+TEST(CliNow, JsonIsOneReadingLineAsTheRecorderWritesIt) {
+    TempDir data;
+    auto result = runCli({"now", "--json"}, {"VANTELO_DATA_DIRECTORY=" + data.path().string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    auto reading = decodeReading(lines[0]);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(encodeReading(*reading), lines[0]);
+    EXPECT_FALSE(reading->cores.empty());
+    EXPECT_GE(reading->cpu, 0);
+    EXPECT_LE(reading->cpu, 100);
+    EXPECT_TRUE(reading->links.has_value());
+}
+
+}  // namespace
+}  // namespace vantelo

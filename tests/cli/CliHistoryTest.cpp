@@ -1,0 +1,159 @@
+// vantelo-cli history against fixture data directories.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliRun.h"
+#include "record/JournalFiles.h"
+#include "record/ReadingJson.h"
+
+namespace vantelo {
+namespace {
+
+using test::runCli;
+using test::TempDir;
+
+// A data directory whose journal holds one reading every 2 s for `count` readings ending a few
+// seconds ago, each with its own CPU and top process so lines can be told apart.
+class JournalFixture : public testing::Test {
+protected:
+    std::filesystem::path history() const { return data / "History"; }
+    std::string env() const { return "VANTELO_DATA_DIRECTORY=" + data.path().string(); }
+
+    Reading reading(int i) const {
+        Reading r;
+        r.date = last + -2.0 * i;
+        r.cpu = 10 + i;
+        r.memory = 2e9;
+        r.swap = 0;
+        r.cores = {1, 2};
+        r.processCPU = {{"worker" + std::to_string(i), 5.0 + i}, {"idle", 1}};
+        r.diskRead = 1000;
+        r.rx = 2500;
+        r.tx = 10;
+        return r;
+    }
+
+    // Appends through the recorder's own writer, newest last; returns the lines.
+    std::vector<std::string> writeReadings(int count) {
+        std::vector<std::string> lines;
+        for (int i = count - 1; i >= 0; --i) {
+            const Reading r = reading(i);
+            lines.push_back(*encodeReading(r));
+            EXPECT_FALSE(appendJournalLine(history(), r.date, lines.back()));
+        }
+        return lines;
+    }
+
+    void appendRaw(Date date, const std::string& text) {
+        std::ofstream(history() / journalFileName(hourIndex(date)), std::ios::app | std::ios::binary) << text;
+    }
+
+    TempDir data;
+    // Recent, and away from an hour boundary's exact instant so the file split is incidental.
+    const Date last = Date::now() + -5.0;
+};
+
+TEST_F(JournalFixture, JsonPrintsTheLinesAsTheyStandSkippingCorruptOnes) {
+    std::filesystem::create_directories(history());
+    auto lines = writeReadings(3);
+    appendRaw(last, "{\"date\":12,\"not\":\"a reading\"}\n");
+    appendRaw(last, "this is not json\n");
+    // A member order the recorder never writes still decodes, so it is printed unchanged.
+    nlohmann::json reordered = nlohmann::json::parse(*encodeReading(reading(0)));
+    reordered["date"] = (last + 1.0).sinceReference;
+    const std::string foreign = reordered.dump();
+    appendRaw(last, foreign + "\n");
+    appendRaw(last, lines.front().substr(0, 40));  // a half-written last line
+
+    auto result = runCli({"history", "--since", "10m", "--json"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    lines.push_back(foreign);
+    EXPECT_EQ(result.lines(), lines);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(JournalFixture, HumanLinesShowTheFormattedColumnsOfEachReading) {
+    std::filesystem::create_directories(history());
+    writeReadings(2);
+    appendRaw(last, "{\"date\":\n");
+    auto result = runCli({"history", "--since", "5m"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 4u) << result.out;  // heading, day, two readings
+    EXPECT_EQ(lines[0], "TIME        CPU  MEMORY  SWAP       READ  WRITE       DOWN      UP  TOP PROCESS");
+    EXPECT_EQ(lines[1].size(), 10u);  // the day, YYYY-MM-DD
+    EXPECT_EQ(lines[3].substr(8), "  10.0%  2.0 GB   0 B  1.00 KB/s      \u2014  2.50 KB/s  10 B/s  worker0 5.0%");
+    EXPECT_NE(lines[2].find("11.0%"), std::string::npos);
+    EXPECT_NE(lines[2].find("worker1 6.0%"), std::string::npos);
+}
+
+TEST_F(JournalFixture, SinceAndUntilBoundThePeriod) {
+    std::filesystem::create_directories(history());
+    auto lines = writeReadings(30);  // one minute
+    auto result = runCli({"history", "--since", "21s", "--json"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // 21 s back from a moment at least 5 s after the newest reading reaches at most 8 readings.
+    const auto recent = result.lines();
+    ASSERT_FALSE(recent.empty());
+    ASSERT_LE(recent.size(), 9u);
+    EXPECT_EQ(recent.back(), lines.back());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(recent.size()), lines.end()), recent);
+
+    // --until with a full date and time in the local zone (UTC here).
+    const Reading middle = reading(10);
+    std::time_t t = static_cast<std::time_t>(middle.date.unixSeconds());
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char until[32];
+    std::strftime(until, sizeof until, "%Y-%m-%d %H:%M:%S", &utc);
+    result = runCli({"history", "--since", "1h", "--until", until, "--json"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto early = result.lines();
+    ASSERT_FALSE(early.empty());
+    EXPECT_EQ(early.front(), lines.front());
+    for (const auto& line : early) EXPECT_LE(decodeReading(line)->date.unixSeconds(), std::floor(middle.date.unixSeconds()) + 1);
+    EXPECT_LT(early.size(), lines.size());
+}
+
+TEST_F(JournalFixture, TopRanksProcessesByTheirCpuOverThePeriod) {
+    std::filesystem::create_directories(history());
+    writeReadings(4);  // worker0..3 at 5..8 % once each, idle at 1 % in all four
+    auto result = runCli({"history", "--since", "10m", "--top", "2"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              " CPU  PEAK  READINGS  PROCESS\n"
+              "2.0%  8.0%         1  worker3\n"
+              "1.8%  7.0%         1  worker2\n");
+
+    result = runCli({"history", "--since", "10m", "--top", "1", "--json"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto top = nlohmann::json::parse(result.out);
+    EXPECT_EQ(top["name"], "worker3");
+    EXPECT_DOUBLE_EQ(top["cpu"].get<double>(), 2.0);
+    EXPECT_DOUBLE_EQ(top["peak"].get<double>(), 8.0);
+}
+
+TEST_F(JournalFixture, EmptyJournalPrintsNoReadingsAndSucceeds) {
+    std::filesystem::create_directories(history());
+    appendRaw(last, "");  // an empty hour file
+    auto human = runCli({"history"}, {env()});
+    EXPECT_EQ(human.status, 0);
+    EXPECT_EQ(human.out.rfind("No readings from ", 0), 0u) << human.out;
+    EXPECT_EQ(human.lines().size(), 1u);
+    auto json = runCli({"history", "--json"}, {env()});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out, "");
+    EXPECT_EQ(json.err, "");
+}
+
+TEST_F(JournalFixture, MissingJournalIsAOneLineFailure) {
+    auto result = runCli({"history"}, {env()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("vantelo-cli: no journal at " + history().string(), 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+}
+
+}  // namespace
+}  // namespace vantelo

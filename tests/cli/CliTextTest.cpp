@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "cli/ProcessShares.h"
+#include "cli/ReadingLines.h"
+#include "cli/TextTable.h"
+#include "cli/TimeArguments.h"
+
+namespace vantelo {
+namespace {
+
+struct DurationCase {
+    const char* text;
+    std::optional<double> seconds;
+};
+
+TEST(ParseDuration, ReadsUnitsAndRunsOfThem) {
+    const DurationCase cases[] = {
+        {"30s", 30},    {"15m", 900},        {"2h", 7200},         {"1d", 86400},        {"1h30m", 5400},
+        {"0s", 0},      {"1d2h3m4s", 93784}, {"", std::nullopt},   {"90", std::nullopt}, {"h", std::nullopt},
+        {"1x", std::nullopt}, {"-1h", std::nullopt}, {"1h30", std::nullopt}, {"1.5h", std::nullopt},
+        {" 1h", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseDuration(c.text), c.seconds) << c.text;
+}
+
+// Clock times resolve in the local zone; the tests pin it to UTC and put it back.
+class InUtc : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    void TearDown() override {
+        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+    std::optional<std::string> saved_;
+};
+
+TEST_F(InUtc, ClockTimesReadLocalTimesAndDates) {
+    const Date now = Date::fromUnix(1735732800);  // 2025-01-01 12:00:00 UTC
+    struct Case {
+        const char* text;
+        std::optional<double> unix;
+    };
+    const Case cases[] = {
+        {"now", 1735732800},
+        {"03:00", 1735700400},             // earlier today
+        {"12:00:00", 1735732800},          // exactly now is not in the future
+        {"13:00", 1735650000},             // later today has not happened: yesterday's
+        {"2025-01-31 03:00", 1738292400},
+        {"2024-12-31T23:59:59", 1735689599},
+        {"2025-02-31 03:00", std::nullopt},  // no such day
+        {"25:00", std::nullopt},
+        {"3:00", std::nullopt},
+        {"03:60", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"2025-01-31", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto date = parseClockTime(c.text, now);
+        ASSERT_EQ(date.has_value(), c.unix.has_value()) << c.text;
+        if (date) {
+            EXPECT_DOUBLE_EQ(date->unixSeconds(), *c.unix) << c.text;
+        }
+    }
+}
+
+TEST(TextTable, PadsColumnsByCharactersAndAlignsNumbersRight) {
+    using A = TextTable::Align;
+    TextTable table({{"NAME", A::left}, {"RATE", A::right}, {"NOTE", A::left}});
+    table.add({"a", "\u2014", "x"});
+    table.addLine("2025-01-01");
+    table.add({"longer", "12.3 MB/s"});
+    EXPECT_EQ(table.render(),
+              "NAME         RATE  NOTE\n"
+              "a               \u2014  x\n"
+              "2025-01-01\n"
+              "longer  12.3 MB/s\n");
+}
+
+Reading withProcesses(std::map<std::string, double> cpu) {
+    Reading r;
+    r.processCPU = std::move(cpu);
+    return r;
+}
+
+TEST(RankProcessShares, AveragesOverThePeriodCountingAbsenceAsIdle) {
+    const std::vector<Reading> readings{
+        withProcesses({{"make", 80}, {"cc1", 10}}),
+        withProcesses({{"cc1", 50}}),
+        withProcesses({{"bash", 20}, {"zsh", 20}}),
+        withProcesses({}),
+    };
+    const auto ranked = rankProcessShares(readings, 3);
+    const std::vector<ProcessShare> expected{
+        {"make", 20, 80, 1},
+        {"cc1", 15, 50, 2},
+        {"bash", 5, 20, 1},  // ties with zsh; the name decides
+    };
+    EXPECT_EQ(ranked, expected);
+    EXPECT_TRUE(rankProcessShares({}, 5).empty());
+}
+
+TEST_F(InUtc, HistoryRowUsesTheSharedFormattersAndMarksAbsence) {
+    Reading r;
+    r.date = Date::fromUnix(1735732805.7);
+    r.cpu = 23.45;
+    r.memory = 8.1e9;
+    r.swap = 0;
+    r.diskRead = 4096;
+    r.rx = 12345.6;
+    r.processCPU = {{"a", 5}, {"firefox", 12.04}, {"b", 12.04}};
+    const std::vector<std::string> expected{"12:00:05", "23.4%", "8.1 GB", "0 B", "4.10 KB/s",
+                                            "\u2014",   "12.3 KB/s", "\u2014", "b 12.0%"};
+    EXPECT_EQ(ReadingLines::historyRow(r), expected);
+}
+
+}  // namespace
+}  // namespace vantelo
