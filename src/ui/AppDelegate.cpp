@@ -14,6 +14,8 @@
 #include "ui/InspectorPopup.h"
 #include "ui/PopupPlacement.h"
 #include "ui/StatusTexts.h"
+#include "ui/inspector/InspectorPanel.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TrayIcon.h"
 #include "ui/tray/StatusPresenter.h"
@@ -214,6 +216,12 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
     popover_->setSection(section.view);
     const Finding finding = model_->finding();
     popover_->setFinding(finding.title, finding.detail);
+    // A fresh panel on every opening, so its own state starts at its defaults.
+    auto* panel = new InspectorPanel(
+        model_, InspectorPanel::Machine{processorCount(), InspectorPanel::Machine::current().memoryBytes});
+    connect(panel, &InspectorPanel::settingsRequested, this, &AppDelegate::openSettings);
+    connect(panel, &InspectorPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    popover_->setContent(panel);
 
     const QRect anchor = anchorRect(item);
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
@@ -238,6 +246,7 @@ void AppDelegate::popoverDidClose() {
 void AppDelegate::openSettings() {
     popover_->hide();
     emit settingsRequested();
+    SettingsWindow::open(*model_);
 }
 
 void AppDelegate::showMenu(std::optional<QPoint> at) {

@@ -69,6 +69,17 @@ void InspectorPopup::setFinding(const std::string& title, const std::string& det
     detail_->setVisible(!detail.empty());
 }
 
+void InspectorPopup::setContent(QWidget* content) {
+    delete content_;
+    content_ = content;
+    if (!content_) return;
+    // Laid over the plain labels, which stay underneath as the popup's fallback.
+    content_->setParent(this);
+    content_->setGeometry(rect());
+    content_->show();
+    content_->raise();
+}
+
 void InspectorPopup::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     emit closed();

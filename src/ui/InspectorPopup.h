@@ -20,6 +20,10 @@ public:
 
     void setSection(const std::string& view);
     void setFinding(const std::string& title, const std::string& detail);
+    // Shows `content` (the inspector panel) filling the popup instead of the plain labels; the
+    // popup takes ownership and deletes the previous content.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
 
     const QLabel* sectionLabel() const { return section_; }
     const QLabel* findingTitle() const { return title_; }
@@ -37,6 +41,7 @@ private:
     QLabel* section_;
     QLabel* title_;
     QLabel* detail_;
+    QWidget* content_ = nullptr;
 };
 
 }  // namespace vantelo

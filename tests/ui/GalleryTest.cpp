@@ -48,12 +48,20 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
         "theme-ember-dark",     "theme-tiles-light",
         "theme-tiles-dark",     "gallery",
     };
+    std::vector<std::string> names(std::begin(expected), std::end(expected));
+    for (const char* variant : {"light", "dark"})
+        for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
+            for (const char* view : {"overview", "cpu", "network", "memory", "disk-space"})
+                names.push_back(std::string("inspector-") + view + "-" + palette + "-" + variant);
+    for (const char* name :
+         {"inspector-stale", "inspector-no-reading", "settings-appearance", "settings-menu-bar", "settings-wishes"})
+        names.push_back(name);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(tmp / "out/nested")) files += entry.is_regular_file();
-    EXPECT_EQ(files, std::size(expected));
-    for (const char* name : expected) {
+    EXPECT_EQ(files, names.size());
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const auto file = tmp / "out/nested" / (std::string(name) + ".png");
+        const auto file = tmp / "out/nested" / (name + ".png");
         ASSERT_TRUE(std::filesystem::exists(file));
         QImageReader reader(QString::fromStdString(file.string()));
         EXPECT_EQ(reader.format(), "png");

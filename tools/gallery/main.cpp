@@ -1,6 +1,6 @@
 // vantelo-gallery: draws every tray image and every palette's meters from a fixture history into
 // PNG files, so they can be looked at (and compared between commits) without a tray or a window.
-#include <QGuiApplication>
+#include <QApplication>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "FixtureHistory.h"
+#include "PanelPictures.h"
 #include "Pictures.h"
 
 namespace {
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
 
     // Pure drawing: no display is needed unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
 
     using namespace vantelo;
     const auto history = gallery::fixtureHistory();
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     for (bool dark : {false, true})
         ok &= save(gallery::themeTiles(dark, "Phosphor", scale),
                    folder / (std::string("theme-tiles-") + (dark ? "dark" : "light") + ".png"));
+    for (const auto& picture : gallery::panelPictures(history, scale))
+        ok &= save(picture.image, folder / (picture.name + ".png"));
     ok &= save(gallery::contactSheet(history, scale), folder / "gallery.png");
     return ok ? 0 : 1;
 }

@@ -2,10 +2,13 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <fstream>
 
 #include "tray/DelegateFixture.h"
 #include "ui/InspectorPopup.h"
+#include "ui/inspector/InspectorPanel.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/StatusTexts.h"
 
 namespace vantelo {
@@ -259,6 +262,19 @@ TEST_F(AppDelegateTest, SettingsClosesThePopupAndAsksForTheWindow) {
     EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     actions[0]->trigger();
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(AppDelegateTest, PopupHostsTheInspectorAndItsGearOpensTheSharedSettings) {
+    launch({"CPU"});
+    delegate->statusBar().activate(*tray.find("CPU"), QPoint(10, 10));
+    auto* panel = qobject_cast<InspectorPanel*>(delegate->popover().content());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->geometry(), delegate->popover().rect());
+    panel->findChild<QToolButton*>("settings")->click();
+    EXPECT_FALSE(delegate->popover().isVisible());
+    SettingsWindow& window = SettingsWindow::shared(delegate->model());
+    EXPECT_TRUE(window.isVisible());
+    window.close();
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "model/Model.h"
+#include "ui/theme/InstrumentTheme.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace vantelo {
+
+// "Vantelo Settings": three panes that write each choice to the Model at once. One window serves
+// every opening; closing it only hides it, so the tab last chosen is still chosen next time.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int windowWidth = 490;
+    static constexpr int windowHeight = 500;
+
+    // The one window for `model`, made on first use; it goes when the model goes.
+    static SettingsWindow& shared(Model& model);
+    // Shows the shared window in front.
+    static SettingsWindow& open(Model& model);
+
+    QTabWidget& tabs() const { return *tabs_; }
+
+private:
+    explicit SettingsWindow(Model& model);
+
+    QWidget* appearancePane();
+    QWidget* menuBarPane();
+    QWidget* wishesPane();
+    QVBoxLayout* paneLayout(QWidget* pane, const char* name);
+    void rebuildPins();
+    void refresh();
+
+    QPointer<Model> model_;
+    InstrumentTheme theme_;
+    QTabWidget* tabs_ = nullptr;
+    std::vector<QLabel*> headings_;
+    QButtonGroup* appearance_ = nullptr;
+    QWidget* tiles_ = nullptr;
+    QComboBox* cpuStyle_ = nullptr;
+    QVBoxLayout* pins_ = nullptr;
+    std::vector<std::string> pinItems_;
+    QCheckBox* login_ = nullptr;
+    QComboBox* provider_ = nullptr;
+};
+
+}  // namespace vantelo

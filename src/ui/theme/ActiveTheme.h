@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "ui/theme/InstrumentTheme.h"
+
+namespace vantelo {
+
+// Whether the appearance setting asks for the dark variant: "Dark" does, "System" follows the
+// desktop's palette, anything else is light.
+bool prefersDark(const std::string& appearance);
+
+// The palette setting in the variant the appearance setting chooses.
+InstrumentTheme activeTheme(const std::string& palette, const std::string& appearance);
+
+// The body font of panels: 12 points, monospaced only for the palette named "Phosphor".
+QFont bodyFont(const InstrumentTheme& theme);
+// Secondary lines, captions and system rows.
+QFont captionFont(const InstrumentTheme& theme);
+
+}  // namespace vantelo

@@ -1,0 +1,200 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <fstream>
+#include <sstream>
+
+#include "PanelFixture.h"
+#include "ui/settings/Autostart.h"
+#include "ui/settings/SettingsWindow.h"
+
+namespace vantelo {
+namespace {
+
+// Stands in for the desktop's file browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> opened;
+public slots:
+    void openUrl(const QUrl& url) { opened.push_back(url); }
+};
+
+std::string stored(const char* key) {
+    return QSettings("Vantelo", "Vantelo").value(key).toStringList().join(",").toStdString();
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SettingsWindowTest : public test::PanelFixture {
+protected:
+    SettingsWindowTest() : model(makeModel()), window(SettingsWindow::shared(*model)) {}
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = window.findChild<T*>(name);
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    void choose(const char* name, const char* label) {
+        auto* box = child<QComboBox>(name);
+        const int index = box->findText(label);
+        ASSERT_GE(index, 0) << label;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+    std::unique_ptr<Model> model;
+    SettingsWindow& window;
+};
+
+TEST_F(SettingsWindowTest, OneFixedWindowWithThreePanes) {
+    EXPECT_EQ(window.windowTitle(), "Vantelo Settings");
+    EXPECT_EQ(window.size(), QSize(490, 500));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "not resizable";
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    ASSERT_EQ(window.tabs().count(), 3);
+    EXPECT_EQ(window.tabs().tabText(0), "Appearance");
+    EXPECT_EQ(window.tabs().tabText(1), "Menu Bar");
+    EXPECT_EQ(window.tabs().tabText(2), "Wishes");
+    const QWidget* wishes = window.tabs().widget(2);
+    const auto texts = test::visibleTexts(wishes);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "Suggestions run locally. Submitting a custom wish sends its text to your signed-in "
+                        "command-line provider."),
+              texts.end());
+}
+
+TEST_F(SettingsWindowTest, OpeningTwiceGivesTheSameWindowOnTheLastTab) {
+    SettingsWindow& first = SettingsWindow::open(*model);
+    EXPECT_EQ(&first, &window);
+    EXPECT_TRUE(first.isVisible());
+    first.tabs().setCurrentIndex(2);
+    first.close();
+    settle();
+    EXPECT_FALSE(first.isVisible());
+    SettingsWindow& second = SettingsWindow::open(*model);
+    EXPECT_EQ(&second, &first);
+    EXPECT_TRUE(second.isVisible());
+    EXPECT_EQ(second.tabs().currentIndex(), 2);
+    second.close();
+}
+
+TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
+    struct Case {
+        const char* key;
+        std::function<void()> act;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"appearance", [&] { child<QToolButton>("Dark")->click(); }, "Dark"},
+        {"appearance", [&] { child<QToolButton>("Light")->click(); }, "Light"},
+        {"palette", [&] { child<QAbstractButton>("Ember")->click(); }, "Ember"},
+        {"palette", [&] { child<QAbstractButton>("Graphite")->click(); }, "Graphite"},
+        {"cpuMenuStyle", [&] { choose("cpuStyle", "Total load history"); }, "History"},
+        {"cpuMenuStyle", [&] { choose("cpuStyle", "Cluster load"); }, "Clusters"},
+        {"provider", [&] { choose("provider", "Claude Code"); }, "Claude Code"},
+        {"pins", [&] { child<QCheckBox>("Memory")->click(); }, "CPU,Network,Memory"},
+        {"pins", [&] { child<QCheckBox>("CPU")->click(); }, "Network,Memory"},
+        {"pins", [&] { child<QCheckBox>("CPU")->click(); }, "Network,Memory,CPU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        c.act();
+        // Read back from the file, as the next launch would.
+        EXPECT_EQ(stored(c.key), c.expected);
+    }
+    // The controls show what the Model holds when it changes elsewhere.
+    model->setPinned("Disk Space", true);
+    model->setPalette("Cobalt");
+    settle();
+    EXPECT_TRUE(child<QCheckBox>("Disk Space")->isChecked());
+    EXPECT_TRUE(child<QAbstractButton>("Cobalt")->isChecked());
+    EXPECT_FALSE(child<QAbstractButton>("Graphite")->isChecked());
+    EXPECT_EQ(child<QAbstractButton>("Cobalt")->accessibleDescription(), "Selected");
+}
+
+TEST_F(SettingsWindowTest, SavedGaugesGetPinsLabelledByTitle) {
+    data_.write("Gauges/A1B2.json", R"({"version":1,"title":"Compiler load","sensor":"cpu","chart":"line"})");
+    model->reloadRecipes();
+    settle();
+    ASSERT_EQ(model->recipes().size(), 1u);
+    const std::string id = model->recipes()[0].id;
+    auto* pin = window.findChild<QCheckBox*>(QString::fromStdString(id));
+    ASSERT_TRUE(pin);
+    EXPECT_EQ(pin->text(), "Compiler load");
+    pin->click();
+    EXPECT_EQ(stored("pins"), "CPU,Network," + id);
+}
+
+TEST_F(SettingsWindowTest, GaugeFileButtons) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "openUrl");
+    child<QPushButton>("openGaugeFiles")->click();
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(catcher.opened.size(), 1u);
+    EXPECT_EQ(catcher.opened[0].toLocalFile().toStdString(), (data_ / "Gauges").string());
+
+    // A gauge folder that cannot be listed: the failure lands in the Model's issue.
+    data_.write("Gauges", "a file where the folder belongs");
+    child<QPushButton>("reloadFiles")->click();
+    ASSERT_TRUE(model->issue());
+    EXPECT_FALSE(model->issue()->empty());
+}
+
+TEST_F(SettingsWindowTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
+    const auto entry = config_ / "autostart/vantelo.desktop";
+    EXPECT_EQ(Autostart::entryFile(), entry);
+    auto* login = child<QCheckBox>("startAtLogin");
+    EXPECT_FALSE(login->isChecked());
+    login->click();
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    const std::string text = readFile(entry);
+    EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+    EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
+    EXPECT_NE(text.find("Exec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\"\n"), std::string::npos);
+    EXPECT_TRUE(login->isChecked());
+    login->click();
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_FALSE(login->isChecked());
+}
+
+TEST(Autostart, ExecQuotesReservedCharacters) {
+    const std::string text = Autostart::entryText("/opt/my \"apps\"/50%/$HOME/vantelo");
+    EXPECT_NE(text.find(R"(Exec="/opt/my \\"apps\\"/50%%/\\$HOME/vantelo")"), std::string::npos) << text;
+}
+
+class StoredSettingsTest : public test::PanelFixture {};
+
+TEST_F(StoredSettingsTest, UnknownAppearanceBehavesAsLight) {
+    storeSettings("appearance=Sepia\npalette=Ember\ncpuMenuStyle=Bars\n");
+    auto model = makeModel();
+    SettingsWindow& window = SettingsWindow::shared(*model);
+    EXPECT_EQ(window.palette().color(QPalette::Window), InstrumentTheme("Ember", false).paper);
+    EXPECT_TRUE(window.findChild<QToolButton*>("Light")->isChecked());
+    // Shown, not rewritten: nothing is stored until the user picks.
+    EXPECT_EQ(window.findChild<QComboBox*>("cpuStyle")->currentText(), "Bars");
+    EXPECT_EQ(QSettings("Vantelo", "Vantelo").value("appearance").toString(), "Sepia");
+}
+
+TEST_F(StoredSettingsTest, WindowGoesWithItsModel) {
+    auto first = makeModel();
+    QPointer<SettingsWindow> window = &SettingsWindow::shared(*first);
+    first.reset();
+    EXPECT_TRUE(window.isNull());
+    auto second = makeModel();
+    EXPECT_NE(&SettingsWindow::shared(*second), nullptr);
+}
+
+}  // namespace
+}  // namespace vantelo
+
+#include "SettingsWindowTest.moc"

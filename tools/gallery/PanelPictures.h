@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <string>
+#include <vector>
+
+#include "record/Reading.h"
+
+namespace vantelo::gallery {
+
+struct NamedPicture {
+    std::string name;  // file name without extension
+    QImage image;
+};
+
+// The inspector in every view, palette and variant over the history, then stale and before the
+// first Reading; then each settings pane.
+std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qreal scale);
+
+}  // namespace vantelo::gallery
