@@ -13,13 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(EntryPoint, RecorderThatCannotPrepareItsFoldersExitsWithOneLineAndStatusOne) {
     test::TempDir tmp;
     tmp.write("blocker", "a file where the data root should be");
@@ -32,7 +25,7 @@ TEST(EntryPoint, RecorderThatCannotPrepareItsFoldersExitsWithOneLineAndStatusOne
     ASSERT_TRUE(status);
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    std::string text = slurp(tmp / "stderr");
+    std::string text = test::fileText(tmp / "stderr");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
     EXPECT_NE(text.find("blocker"), std::string::npos) << text;

@@ -15,11 +15,6 @@ std::string recipeText(const std::string& title) {
     return R"({"version":1,"title":")" + title + R"(","sensor":"cpu"})";
 }
 
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> ids(const GaugeFolderListing& listing) {
     std::vector<std::string> out;
     for (const auto& gauge : listing.gauges) out.push_back(gauge.id);
@@ -101,10 +96,10 @@ TEST(GaugeFolder, WriteReplacesAtomicallyAndRemoveDeletes) {
     EXPECT_NE(newGaugeId(), id);
 
     writeGaugeFile(dir.path(), id, recipe);
-    EXPECT_EQ(contents(dir / (id + ".json")), recipe.json());
+    EXPECT_EQ(test::fileText(dir / (id + ".json")), recipe.json());
     recipe.title = "Renamed";
     writeGaugeFile(dir.path(), id, recipe);
-    EXPECT_EQ(Recipe::decode(contents(dir / (id + ".json"))), recipe);
+    EXPECT_EQ(Recipe::decode(test::fileText(dir / (id + ".json"))), recipe);
     // Nothing but the gauge file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 

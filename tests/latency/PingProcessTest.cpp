@@ -17,21 +17,14 @@ namespace {
 
 using test::TempDir;
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 TEST(PingMeasure, RunsTheToolWithItsArgumentsAndOnlyTheCLocale) {
     TempDir dir;
     auto ping = test::fakePing(dir, "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.052 ms", 0);
     EXPECT_EQ(EchoResult::measure("127.0.0.1", "lo", ping), EchoResult::reply(0.052));
-    EXPECT_EQ(readFile(dir / "ping.args"), "-n\n-c\n1\n-w\n2\n-W\n1\n-I\nlo\n127.0.0.1\n");
+    EXPECT_EQ(test::fileText(dir / "ping.args"), "-n\n-c\n1\n-w\n2\n-W\n1\n-I\nlo\n127.0.0.1\n");
     // Nothing of the parent's environment is inherited (dash sets a PATH of its own only when
     // none is given, so PATH is left out of the check).
-    std::string env = readFile(dir / "ping.env");
+    std::string env = test::fileText(dir / "ping.env");
     EXPECT_EQ(env.substr(0, env.find('|', 2) + 1), "C|unset|");
 }
 

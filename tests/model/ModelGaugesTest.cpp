@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <QSettings>
 #include <fstream>
 
@@ -13,11 +15,6 @@ namespace {
 
 std::string recipeText(const std::string& title) {
     return R"({"version":1,"title":")" + title + R"(","sensor":"cpu"})";
-}
-
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class ModelGauges : public ::testing::Test {
@@ -66,14 +63,14 @@ TEST_F(ModelGauges, SaveWritesNewIdsOrOverwritesAndStampsThePane) {
     std::string second = model.save(recipe, "Network");
     EXPECT_NE(first, second);
     EXPECT_EQ(model.recipes().size(), 2u);
-    auto stored = Recipe::decode(contents(gauges() / (first + ".json")));
+    auto stored = Recipe::decode(test::fileText(gauges() / (first + ".json")));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pane, "Network");
 
     recipe.title = "Renamed";
     EXPECT_EQ(model.save(recipe, "Memory", first), first);
     EXPECT_EQ(model.recipes().size(), 2u);
-    stored = Recipe::decode(contents(gauges() / (first + ".json")));
+    stored = Recipe::decode(test::fileText(gauges() / (first + ".json")));
     EXPECT_EQ(stored->title, "Renamed");
     EXPECT_EQ(stored->pane, "Memory");
 

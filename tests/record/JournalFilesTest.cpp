@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 mode_t modeOf(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -112,8 +105,8 @@ TEST(JournalFiles, AppendCreatesAPrivateFilePerHourAndAddsOneLinePerCall) {
         EXPECT_EQ(first, std::nullopt);
         EXPECT_EQ(second, std::nullopt);
         EXPECT_EQ(nextHour, std::nullopt);
-        EXPECT_EQ(slurp(dir / "History/482136.jsonl"), "{\"a\":1}\n{\"b\":\"\\/\"}\n");
-        EXPECT_EQ(slurp(dir / "History/482137.jsonl"), "{}\n");
+        EXPECT_EQ(test::fileText(dir / "History/482136.jsonl"), "{\"a\":1}\n{\"b\":\"\\/\"}\n");
+        EXPECT_EQ(test::fileText(dir / "History/482137.jsonl"), "{}\n");
         EXPECT_EQ(modeOf(dir / "History/482136.jsonl"), 0600u);
     }
 }
@@ -123,7 +116,7 @@ TEST(JournalFiles, AppendKeepsTheModeOfAnExistingFile) {
     auto file = dir.write("482136.jsonl", "{}\n");
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(appendJournalLine(dir.path(), utc(1735691400.0), "{}"), std::nullopt);
-    EXPECT_EQ(slurp(file), "{}\n{}\n");
+    EXPECT_EQ(test::fileText(file), "{}\n{}\n");
     EXPECT_EQ(modeOf(file), 0640u);
 }
 
@@ -161,9 +154,9 @@ TEST(JournalFiles, AFileThatCannotGrowKeepsWholeLines) {
     ::sigaction(SIGXFSZ, &previousAction, nullptr);
 
     ASSERT_TRUE(failure);
-    EXPECT_EQ(slurp(file), "{\"first\":1}\n");
+    EXPECT_EQ(test::fileText(file), "{\"first\":1}\n");
     EXPECT_EQ(appendJournalLine(dir.path(), utc(1735691400.0), "{\"third\":3}"), std::nullopt);
-    EXPECT_EQ(slurp(file), "{\"first\":1}\n{\"third\":3}\n");
+    EXPECT_EQ(test::fileText(file), "{\"first\":1}\n{\"third\":3}\n");
 }
 
 }  // namespace

@@ -12,13 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 const Date kHour482136 = Date::fromUnix(1735691400.0);
 
 TEST(JournalWriter, AFailedWriteWarnsAndTheNextGoodWriteClearsTheWarning) {
@@ -38,7 +31,7 @@ TEST(JournalWriter, AFailedWriteWarnsAndTheNextGoodWriteClearsTheWarning) {
     ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":2}"));
     journal.drain();
     EXPECT_EQ(status.warning(), std::nullopt);
-    EXPECT_EQ(slurp(dir / "History/482136.jsonl"), "{\"n\":2}\n");
+    EXPECT_EQ(test::fileText(dir / "History/482136.jsonl"), "{\"n\":2}\n");
 
     // A "behind" warning set by the loop is cleared the same way.
     status.setWarning(JournalStatus::behindWarning);
@@ -61,7 +54,7 @@ TEST(JournalWriter, RunsWritesAndPrunesInQueueOrderAndFinishesThemWhenDestroyed)
     }
     EXPECT_FALSE(fs::exists(dir / "482100.jsonl"));
     EXPECT_FALSE(fs::exists(dir / "482136.jsonl"));
-    EXPECT_EQ(slurp(dir / "482137.jsonl"), "{\"n\":2}\n{\"n\":3}\n");
+    EXPECT_EQ(test::fileText(dir / "482137.jsonl"), "{\"n\":2}\n{\"n\":3}\n");
     EXPECT_EQ(status.warning(), std::nullopt);
 }
 

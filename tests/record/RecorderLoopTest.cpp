@@ -116,13 +116,6 @@ struct LoopRun {
     }
 };
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::vector<std::string> namesIn(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -219,7 +212,7 @@ TEST(RecorderLoop, AReadingThatCannotBeEncodedIsDroppedWithItsDelay) {
     EXPECT_EQ(readings[0].cpu, 3);
     EXPECT_EQ(readings[0].recorderDelay, 0);
     EXPECT_EQ(readings[0].recorderDelayDate, run.machine.tickDates[2]);
-    EXPECT_EQ(slurp(dir / journalFileName(kHour)), run.machine.sent[0] + "\n");
+    EXPECT_EQ(test::fileText(dir / journalFileName(kHour)), run.machine.sent[0] + "\n");
 }
 
 TEST(RecorderLoop, ParentGoneAtStartSamplesAndWritesNothing) {
@@ -321,9 +314,9 @@ TEST(RecorderLoop, HourRollOverWritesConsecutiveFilesAndPrunesWithTheNewCutoff) 
               sorted({name(kHour - 1), name(kHour - 24), name(kHour - 25), "abc.jsonl", "notes.txt"}));
     // ... and the first of a new hour moves the cut-off along.
     EXPECT_EQ(namesIn(dir.path()), sorted({name(kHour - 1), name(kHour), name(kHour - 24), "abc.jsonl", "notes.txt"}));
-    EXPECT_EQ(slurp(dir / name(kHour - 1)), run.machine.sent[0] + "\n");
-    EXPECT_EQ(slurp(dir / name(kHour)), run.machine.sent[1] + "\n");
-    EXPECT_EQ(slurp(dir / "notes.txt"), "mine");
+    EXPECT_EQ(test::fileText(dir / name(kHour - 1)), run.machine.sent[0] + "\n");
+    EXPECT_EQ(test::fileText(dir / name(kHour)), run.machine.sent[1] + "\n");
+    EXPECT_EQ(test::fileText(dir / "notes.txt"), "mine");
 }
 
 TEST(RecorderLoop, ThirtyHoursLeaveTheCurrentHourAndTwentyFourBeforeIt) {

@@ -26,13 +26,6 @@ using namespace std::chrono_literals;
 // A recorder that misses its 2 s schedule by this much is broken, not slow.
 constexpr auto kPatience = 12s;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Both ends of a local datagram socket pair: the recorder's standard output and ours to read.
 class DatagramPair {
 public:
@@ -103,7 +96,7 @@ private:
 
 pid_t waitForPidIn(const fs::path& file) {
     for (auto deadline = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < deadline;) {
-        std::string text = slurp(file);
+        std::string text = test::fileText(file);
         if (!text.empty() && text.back() == '\n') return std::stoi(text);
         std::this_thread::sleep_for(5ms);
     }
@@ -169,16 +162,16 @@ TEST(RecorderProcess, SendsAndJournalsEachReadingUntilItsParentDies) {
     for (const auto& d : datagrams) expectedFiles[hourIndex(decoded(d).date)] += d + "\n";
     for (const auto& [fileHour, contents] : expectedFiles) {
         const fs::path file = history / journalFileName(fileHour);
-        EXPECT_EQ(slurp(file), contents);
+        EXPECT_EQ(test::fileText(file), contents);
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
     EXPECT_FALSE(fs::exists(history / journalFileName(hour - 30)));
     EXPECT_FALSE(fs::exists(history / journalFileName(hour - 25)));
-    EXPECT_EQ(slurp(history / journalFileName(hour - 23)), "{}\n");
-    EXPECT_EQ(slurp(history / "notes.txt"), "mine");
-    EXPECT_EQ(slurp(history / "abc.jsonl"), "mine");
+    EXPECT_EQ(test::fileText(history / journalFileName(hour - 23)), "{}\n");
+    EXPECT_EQ(test::fileText(history / "notes.txt"), "mine");
+    EXPECT_EQ(test::fileText(history / "abc.jsonl"), "mine");
 }
 
 TEST(RecorderProcess, KeepsSendingWithAWarningWhenTheJournalCannotBeWritten) {

@@ -208,21 +208,7 @@ void InspectorPanel::navigate(const std::string& view) {
 }
 
 void InspectorPanel::applyTheme() {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, theme_.paper);
-    p.setColor(QPalette::WindowText, theme_.ink);
-    p.setColor(QPalette::Base, theme_.well);
-    p.setColor(QPalette::AlternateBase, theme_.well);
-    p.setColor(QPalette::Text, theme_.ink);
-    p.setColor(QPalette::Button, theme_.well);
-    p.setColor(QPalette::ButtonText, theme_.ink);
-    p.setColor(QPalette::Highlight, theme_.trace);
-    p.setColor(QPalette::HighlightedText, theme_.paper);
-    p.setColor(QPalette::PlaceholderText, theme_.muted);
-    p.setColor(QPalette::Mid, theme_.rule);
-    p.setColor(QPalette::ToolTipBase, theme_.paper);
-    p.setColor(QPalette::ToolTipText, theme_.ink);
-    setPalette(p);
+    setPalette(widgetPalette(theme_, palette()));
     setFont(bodyFont(theme_));
     scroll_->viewport()->setAutoFillBackground(false);
 

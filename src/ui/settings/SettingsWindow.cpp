@@ -296,17 +296,7 @@ void SettingsWindow::rebuildPins() {
 void SettingsWindow::refresh() {
     if (!model_) return;
     theme_ = activeTheme(model_->palette(), model_->appearance());
-    QPalette p = QApplication::palette();
-    p.setColor(QPalette::Window, theme_.paper);
-    p.setColor(QPalette::WindowText, theme_.ink);
-    p.setColor(QPalette::Base, theme_.well);
-    p.setColor(QPalette::Text, theme_.ink);
-    p.setColor(QPalette::Button, theme_.well);
-    p.setColor(QPalette::ButtonText, theme_.ink);
-    p.setColor(QPalette::Highlight, theme_.trace);
-    p.setColor(QPalette::HighlightedText, theme_.paper);
-    p.setColor(QPalette::PlaceholderText, theme_.muted);
-    setPalette(p);
+    setPalette(widgetPalette(theme_, QApplication::palette()));
     setFont(bodyFont(theme_));
     for (QLabel* heading : headings_) heading->setFont(theme_.heading());
 

@@ -26,4 +26,21 @@ QFont bodyFont(const InstrumentTheme& theme) { return themeFont(bodyDesign(theme
 
 QFont captionFont(const InstrumentTheme& theme) { return themeFont(bodyDesign(theme), 10, QFont::Normal); }
 
+QPalette widgetPalette(const InstrumentTheme& theme, QPalette p) {
+    p.setColor(QPalette::Window, theme.paper);
+    p.setColor(QPalette::WindowText, theme.ink);
+    p.setColor(QPalette::Base, theme.well);
+    p.setColor(QPalette::AlternateBase, theme.well);
+    p.setColor(QPalette::Text, theme.ink);
+    p.setColor(QPalette::Button, theme.well);
+    p.setColor(QPalette::ButtonText, theme.ink);
+    p.setColor(QPalette::Highlight, theme.trace);
+    p.setColor(QPalette::HighlightedText, theme.paper);
+    p.setColor(QPalette::PlaceholderText, theme.muted);
+    p.setColor(QPalette::Mid, theme.rule);
+    p.setColor(QPalette::ToolTipBase, theme.paper);
+    p.setColor(QPalette::ToolTipText, theme.ink);
+    return p;
+}
+
 }  // namespace vantelo

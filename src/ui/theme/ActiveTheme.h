@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <string>
 
 #include "ui/theme/InstrumentTheme.h"
@@ -17,5 +18,8 @@ InstrumentTheme activeTheme(const std::string& palette, const std::string& appea
 QFont bodyFont(const InstrumentTheme& theme);
 // Secondary lines, captions and system rows.
 QFont captionFont(const InstrumentTheme& theme);
+
+// `base` with its colour roles taken from the theme, so standard widgets inside a panel match it.
+QPalette widgetPalette(const InstrumentTheme& theme, QPalette base);
 
 }  // namespace vantelo

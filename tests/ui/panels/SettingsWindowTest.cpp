@@ -28,13 +28,6 @@ std::string stored(const char* key) {
     return QSettings("Vantelo", "Vantelo").value(key).toStringList().join(",").toStdString();
 }
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SettingsWindowTest : public test::PanelFixture {
 protected:
     SettingsWindowTest() : model(makeModel()), window(SettingsWindow::shared(*model)) {}
@@ -157,7 +150,7 @@ TEST_F(SettingsWindowTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(login->isChecked());
     login->click();
     ASSERT_TRUE(std::filesystem::exists(entry));
-    const std::string text = readFile(entry);
+    const std::string text = test::fileText(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(text.find("Type=Application\n"), std::string::npos);
     EXPECT_NE(text.find("Exec=\"" + QCoreApplication::applicationFilePath().toStdString() + "\"\n"), std::string::npos);
