@@ -7,19 +7,13 @@
 
 #include "app/TimeFormat.h"
 #include "probes/Bytes.h"
+#include "record/NumberText.h"
 
 namespace vantelo::ReadingLines {
 
 namespace {
 
 constexpr const char* dash = "\u2014";
-
-std::string fixed(double value, int decimals) {
-    char buffer[400];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc{}) return dash;
-    return std::string(buffer, end);
-}
 
 std::string pressureName(int level) {
     switch (level) {
@@ -44,7 +38,7 @@ std::string thermalName(int state) {
 
 std::string percent(std::optional<double> value) {
     if (!value || !std::isfinite(*value)) return dash;
-    return fixed(*value, 1) + "%";
+    return fixedText(*value, 1) + "%";
 }
 
 std::optional<std::pair<std::string, double>> topProcess(const Reading& reading) {
@@ -93,7 +87,7 @@ std::string summary(const Reading& r, std::size_t processes) {
     facts.add({"Memory", bytes(r.memory) + " in use · wired " + bytes(r.wired) + " · compressed " +
                              bytes(r.compressed) + " · pressure " + pressureName(r.pressure)});
     std::string swap = bytes(r.swap) + " in use";
-    if (r.swapOutPagesPerSecond) swap += " · " + fixed(*r.swapOutPagesPerSecond, 1) + " pages out/s";
+    if (r.swapOutPagesPerSecond) swap += " · " + fixedText(*r.swapOutPagesPerSecond, 1) + " pages out/s";
     facts.add({"Swap", swap});
     std::string disk = "read " + rate(r.diskRead) + " · write " + rate(r.diskWrite);
     if (r.diskFree) disk += " · " + bytes(r.diskFree) + " free of " + bytes(r.diskCapacity);

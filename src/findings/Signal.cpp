@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "findings/SummaryText.h"
-#include "gauges/NumberText.h"
+#include "record/NumberText.h"
 
 namespace vantelo {
 

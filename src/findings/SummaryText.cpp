@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "gauges/NumberText.h"
+#include "record/NumberText.h"
 #include "probes/Bytes.h"
 
 namespace vantelo {

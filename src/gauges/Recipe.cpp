@@ -5,7 +5,7 @@
 
 #include "probes/Bytes.h"
 #include "gauges/Failure.h"
-#include "gauges/NumberText.h"
+#include "record/NumberText.h"
 #include "gauges/UserText.h"
 
 namespace vantelo {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "record/NumberText.h"
+
 namespace vantelo {
 
 namespace {
@@ -21,11 +23,8 @@ std::optional<double> bankMHz(const CoreBank& bank, const Reading& reading) {
 std::string bankClockText(const CoreBank& bank, const Reading& reading) {
     auto mhz = bankMHz(bank, reading);
     if (!mhz) return unavailable;
-    // to_chars ignores the C locale, which a Qt application sets from the user's environment.
-    char digits[64];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, *mhz / 1000, std::chars_format::fixed, 2);
-    if (ec != std::errc{}) return unavailable;
-    return std::string(digits, end) + " GHz";
+    // Never the C locale, which a Qt application sets from the user's environment.
+    return fixedText(*mhz / 1000, 2) + " GHz";
 }
 
 std::string bankClockHelp(const CoreBank& bank, const Reading& reading) {

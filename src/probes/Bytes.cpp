@@ -4,19 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "record/NumberText.h"
+
 namespace vantelo {
-
-namespace {
-
-// Locale-independent, so the figures look the same whatever LC_NUMERIC says.
-std::string fixed(double value, int precision) {
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    if (ec != std::errc()) return "?";
-    return std::string(buffer, end);
-}
-
-}  // namespace
 
 std::string bytes(std::optional<double> value) {
     if (!value) return "\u2014";
@@ -28,9 +18,9 @@ std::string bytes(std::optional<double> value) {
     for (const auto& unit : units) {
         if (!(*value >= unit.threshold)) continue;
         double q = *value / unit.threshold;
-        return fixed(q, q < 100 ? 1 : 0) + " " + unit.name;
+        return fixedText(q, q < 100 ? 1 : 0) + " " + unit.name;
     }
-    return fixed(*value, 0) + " B";
+    return fixedText(*value, 0) + " B";
 }
 
 std::string rate(std::optional<double> bytesPerSecond) {
@@ -43,11 +33,8 @@ std::string rate(std::optional<double> bytesPerSecond) {
         ++divisions;
     }
     const int decimals = (value >= 99.95 || divisions == 0) ? 0 : value >= 9.995 ? 1 : 2;
-    // to_chars, unlike printf, ignores the locale the GUI application switches to: always "12.3".
-    char buffer[512];  // room for the largest finite double in TB/s
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return "\u2014";
-    return std::string(buffer, end) + " " + units[divisions];
+    // Never the locale the GUI application switches to: always "12.3".
+    return fixedText(value, decimals) + " " + units[divisions];
 }
 
 }  // namespace vantelo

@@ -1,4 +1,4 @@
-#include "gauges/NumberText.h"
+#include "record/NumberText.h"
 
 #include <charconv>
 #include <cmath>
