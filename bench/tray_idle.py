@@ -7,12 +7,21 @@ every 2 s (build/bench/bin/bare_tray). After a settling pause it measures each o
 window: CPU time from /proc/<pid>/stat (the application alone, not its recorder) as a percentage
 of one core, and PSS from /proc/<pid>/smaps_rollup. Everything it starts is ended before it exits.
 
-Usage: flock /tmp/vantelo-build.lock python3 bench/tray_idle.py [--seconds 60]
+With --history it first writes the last 15 minutes of a busy desktop (450 readings, the shape
+bench/cli_history.py writes) into the application's journal, so the application starts with a full
+history as it does after a restart.
+
+With --breakdown it also prints PSS per mapping (from /proc/<pid>/smaps, grouped by file name, with
+anonymous memory as [heap], [stack], [anon]) for both programs side by side, largest difference
+first, so it shows where the application's extra memory lies.
+
+Usage: flock /tmp/vantelo-build.lock python3 bench/tray_idle.py [--seconds 60] [--history] [--breakdown]
 """
 
 import argparse
 import os
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -36,10 +45,53 @@ def pss_mb(pid):
     raise RuntimeError("no Pss line")
 
 
+def pss_by_mapping(pid):
+    """kB of PSS per mapping name; a file mapping is named by its base name."""
+    totals = {}
+    name = "[anon]"
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split(maxsplit=5)
+            if not head:
+                continue
+            if "-" in head[0] and not head[0].endswith(":"):
+                path = head[5].strip() if len(head) > 5 else ""
+                if not path:
+                    name = "[anon]"
+                elif path.startswith("["):
+                    name = path.split(":")[0] + ("]" if ":" in path else "")
+                else:
+                    name = os.path.basename(path.replace(" (deleted)", ""))
+            elif head[0] == "Pss:":
+                totals[name] = totals.get(name, 0) + int(head[1])
+    return totals
+
+
+def print_breakdown(app, bare, limit):
+    names = set(app) | set(bare)
+    rows = sorted(names, key=lambda n: app.get(n, 0) - bare.get(n, 0), reverse=True)
+    print(f"{'mapping':40s} {'vantelo':>9s} {'bare_tray':>9s} {'diff':>9s}   (kB PSS)")
+    shown = 0
+    for n in rows:
+        a, b = app.get(n, 0), bare.get(n, 0)
+        if shown >= limit or abs(a - b) < 50:
+            continue
+        print(f"{n[:40]:40s} {a:9d} {b:9d} {a - b:+9d}")
+        shown += 1
+    rest = sum(app.get(n, 0) - bare.get(n, 0) for n in rows) - sum(
+        app.get(n, 0) - bare.get(n, 0) for n in rows if abs(app.get(n, 0) - bare.get(n, 0)) >= 50)
+    print(f"{'(smaller differences)':40s} {'':9s} {'':9s} {rest:+9d}")
+    print(f"{'total':40s} {sum(app.values()):9d} {sum(bare.values()):9d} "
+          f"{sum(app.values()) - sum(bare.values()):+9d}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=10)
+    parser.add_argument("--history", action="store_true", help="start with 15 minutes in the journal")
+    parser.add_argument("--breakdown", action="store_true", help="PSS per mapping, both programs")
+    parser.add_argument("--rows", type=int, default=40, help="mappings shown by --breakdown")
     args = parser.parse_args()
 
     started = []
@@ -59,6 +111,10 @@ def main():
             env.pop("QT_QPA_PLATFORM", None)
             env.pop("WAYLAND_DISPLAY", None)
             os.chmod(tmp, 0o700)
+            if args.history:
+                sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+                from cli_history import write_journal
+                write_journal(os.path.join(tmp, "data", "History"), 450, time.time())
             started.append(subprocess.Popen(["trayer", "--edge", "top", "--widthtype", "pixel", "--width", "300"],
                                             env=env, stderr=subprocess.DEVNULL))
             time.sleep(1)
@@ -75,6 +131,8 @@ def main():
                 used = cpu_seconds(p.pid) - before[p.pid]
                 print(f"{name:10s} cpu {100 * used / elapsed:6.3f} % of one core "
                       f"({1000 * used * 60 / elapsed:6.1f} ms per minute)  pss {pss_mb(p.pid):6.1f} MB")
+            if args.breakdown:
+                print_breakdown(pss_by_mapping(app.pid), pss_by_mapping(bare.pid), args.rows)
         finally:
             for p in reversed(started):
                 p.terminate()

@@ -3,16 +3,19 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace vantelo {
 
-// One running copy per user: a lock file held for the process's life, and a local socket beside
-// it on which a later launch asks the running copy to come forward.
+// One running copy per user: a lock file held for the process's life, and a local stream socket
+// beside it on which a later launch asks the running copy to come forward. Plain AF_UNIX, so the
+// application needs no network library; only processes of the same user are listened to.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -22,22 +25,35 @@ public:
 
     // True when this is the only copy; it then listens for later launches.
     bool acquire();
-    // From a later launch: asks the running copy to reopen. False when it cannot be reached.
-    bool askRunningCopyToReopen();
+    // From a later launch: asks the running copy to reopen. False when it cannot be reached
+    // within `patience` (the running copy may have taken the lock a moment ago).
+    bool askRunningCopyToReopen(std::chrono::milliseconds patience = std::chrono::seconds(2));
 
     const QString& lockPath() const { return lockPath_; }
     const QString& socketPath() const { return socketPath_; }
+    // Whether a later launch can reach us; false when the socket could not be made.
+    bool listening() const { return server_ >= 0; }
 
 signals:
     void reopenRequested();
 
 private:
+    struct Client {
+        QSocketNotifier* notifier = nullptr;
+        std::string pending;
+    };
+
+    bool listen();
     void accept();
+    void read(int fd);
+    void drop(int fd);
 
     QString lockPath_;
     QString socketPath_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    int server_ = -1;
+    QSocketNotifier* serverNotifier_ = nullptr;
+    std::map<int, Client> clients_;
 };
 
 // The Qt platform to ask for: X11 when both X11 and Wayland are there and the user chose none,
