@@ -1,5 +1,6 @@
 #include "model/Model.h"
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -365,7 +366,13 @@ void Model::restore() {
             auto readings = readRecentJournal(directory, now);
             if (readings.empty()) return;
             QMetaObject::invokeMethod(
-                this, [this, readings = std::move(readings)]() mutable { merge(std::move(readings)); },
+                this,
+                [this, readings = std::move(readings)]() mutable {
+                    merge(std::move(readings));
+                    // Decoding a quarter hour of journal leaves free pages inside the heap that
+                    // malloc would keep until the next reading reused them.
+                    ::malloc_trim(0);
+                },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);

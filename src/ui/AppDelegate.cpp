@@ -47,22 +47,34 @@ AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Options{}, parent) {}
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
       options_(std::move(options)),
-      model_(new Model(options_.model, this)),
-      popover_(std::make_unique<InspectorPopup>()),
-      menu_(std::make_unique<QMenu>()) {
-    connect(popover_.get(), &InspectorPopup::closed, this, &AppDelegate::popoverDidClose);
-    connect(popover_.get(), &InspectorPopup::settingsRequested, this, &AppDelegate::openSettings);
-    connect(popover_.get(), &InspectorPopup::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-
-    QAction* settings = menu_->addAction(QStringLiteral("Settings…"));
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    QAction* quit = menu_->addAction(QStringLiteral("Quit Vantelo"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(settings, &QAction::triggered, this, &AppDelegate::openSettings);
-    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-
+      model_(new Model(options_.model, this)) {
     bar_.onActivate([this](StatusItem& item, std::optional<QPoint> at) { clicked(item, at); });
     bar_.onMenu([this](StatusItem&, std::optional<QPoint> at) { showMenu(at); });
+}
+
+InspectorPopup& AppDelegate::popover() {
+    if (!popover_) {
+        popover_ = std::make_unique<InspectorPopup>();
+        connect(popover_.get(), &InspectorPopup::closed, this, &AppDelegate::popoverDidClose);
+        connect(popover_.get(), &InspectorPopup::settingsRequested, this, &AppDelegate::openSettings);
+        connect(popover_.get(), &InspectorPopup::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    return *popover_;
+}
+
+bool AppDelegate::popoverVisible() const { return popover_ && popover_->isVisible(); }
+
+QMenu& AppDelegate::contextMenu() {
+    if (!menu_) {
+        menu_ = std::make_unique<QMenu>();
+        QAction* settings = menu_->addAction(QStringLiteral("Settings…"));
+        settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        QAction* quit = menu_->addAction(QStringLiteral("Quit Vantelo"));
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        connect(settings, &QAction::triggered, this, &AppDelegate::openSettings);
+        connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+    return *menu_;
 }
 
 AppDelegate::~AppDelegate() {
@@ -105,7 +117,7 @@ void AppDelegate::updateItems() {
         status_.clear();
         ordered_ = order;
         for (auto key = ordered_.rbegin(); key != ordered_.rend(); ++key) status_[*key] = &bar_.create(*key);
-        if (anchor_ && !status_.count(*anchor_)) popover_->hide();
+        if (anchor_ && !status_.count(*anchor_) && popover_) popover_->hide();
     }
 
     const std::optional<Reading> latest = model_->latest();
@@ -131,8 +143,9 @@ void AppDelegate::updateCpu(StatusItem& item, const std::optional<Reading>& late
     if (signature != lastCPUText_ || points != lastCPU_ || !item.hasImage()) {
         lastCPUText_ = signature;
         lastCPU_ = points;
-        item.setPicture(StatusReadout::cpu(text, points, style, processorCount()),
-                        TrayIcon::cpu(points, style, processorCount()), text);
+        const int cores = processorCount();
+        item.setPicture([text, points, style, cores] { return StatusReadout::cpu(text, points, style, cores); },
+                        TrayIcon::cpu(points, style, cores), text);
     }
     item.setToolTip(StatusTexts::toolTip("CPU", std::nullopt, stale));
     item.setAccessibleText(StatusTexts::accessibleText("CPU", text, std::nullopt));
@@ -148,7 +161,7 @@ void AppDelegate::updateNetwork(StatusItem& item, const std::optional<Reading>& 
         const auto& history = model_->history();
         const auto down = recent(history, [](const Reading& r) { return r.rx; });
         const auto up = recent(history, [](const Reading& r) { return r.tx; });
-        item.setPicture(StatusReadout::network(rates.down, rates.up, symbol, stale),
+        item.setPicture([rates, symbol, stale] { return StatusReadout::network(rates.down, rates.up, symbol, stale); },
                         TrayIcon::network(down, up, symbol),
                         withStale("↓ " + rates.down + " ↑ " + rates.up, stale));
     }
@@ -179,12 +192,12 @@ void AppDelegate::updatePlain(const std::string& key, StatusItem& item, const st
 void AppDelegate::clicked(StatusItem& item, std::optional<QPoint> at) {
     const std::string& key = item.key();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (!popover_->isVisible() && justClosed_ == key && now - closedAt_ < closingClickMs) {
+    if (!popoverVisible() && justClosed_ == key && now - closedAt_ < closingClickMs) {
         justClosed_.reset();
         return;
     }
     if (at) item.setLastClick(at);
-    if (popover_->isVisible() && anchor_ == key) {
+    if (popoverVisible() && anchor_ == key) {
         popover_->hide();
         justClosed_.reset();
         return;
@@ -205,7 +218,8 @@ QRect AppDelegate::anchorRect(const StatusItem& item) const {
 }
 
 void AppDelegate::show(const std::string& key, StatusItem& item) {
-    if (popover_->isVisible()) popover_->hide();
+    InspectorPopup& popup = popover();
+    if (popup.isVisible()) popup.hide();
     anchor_ = key;
     item.setHighlighted(true);
 
@@ -213,28 +227,28 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
     model_->setView(section.view);
     model_->setSelection(std::nullopt);
 
-    popover_->setSection(section.view);
+    popup.setSection(section.view);
     const Finding finding = model_->finding();
-    popover_->setFinding(finding.title, finding.detail);
+    popup.setFinding(finding.title, finding.detail);
     // A fresh panel on every opening, so its own state starts at its defaults.
     auto* panel = new InspectorPanel(
         model_, InspectorPanel::Machine{processorCount(), InspectorPanel::Machine::current().memoryBytes});
     connect(panel, &InspectorPanel::settingsRequested, this, &AppDelegate::openSettings);
     connect(panel, &InspectorPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    popover_->setContent(panel);
+    popup.setContent(panel);
 
     const QRect anchor = anchorRect(item);
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    popover_->setGeometry(popupPlacement(anchor, popover_->size(), area));
-    popover_->show();
-    popover_->raise();
-    popover_->activateWindow();
+    popup.setGeometry(popupPlacement(anchor, popup.size(), area));
+    popup.show();
+    popup.raise();
+    popup.activateWindow();
 }
 
 void AppDelegate::popoverDidClose() {
-    if (popover_->isVisible()) return;
+    if (popoverVisible()) return;
     if (anchor_) {
         if (StatusItem* anchored = item(*anchor_)) anchored->setHighlighted(false);
         justClosed_ = anchor_;
@@ -244,13 +258,13 @@ void AppDelegate::popoverDidClose() {
 }
 
 void AppDelegate::openSettings() {
-    popover_->hide();
+    if (popover_) popover_->hide();
     emit settingsRequested();
     SettingsWindow::open(*model_);
 }
 
 void AppDelegate::showMenu(std::optional<QPoint> at) {
-    menu_->popup(at.value_or(QCursor::pos()));
+    contextMenu().popup(at.value_or(QCursor::pos()));
 }
 
 int AppDelegate::processorCount() const {

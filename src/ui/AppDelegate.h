@@ -61,9 +61,12 @@ public:
     StatusBar& statusBar() { return bar_; }
     const std::vector<std::string>& ordered() const { return ordered_; }
     StatusItem* item(const std::string& key) const;
-    InspectorPopup& popover() const { return *popover_; }
+    // The popup and the context menu are made on first use: a tray that is never clicked keeps
+    // no widgets.
+    InspectorPopup& popover();
+    bool popoverVisible() const;
     const std::optional<std::string>& anchor() const { return anchor_; }
-    QMenu& contextMenu() const { return *menu_; }
+    QMenu& contextMenu();
     // The tray host chosen at launch; null when a presenter was given.
     TrayHost* trayHost() const { return trayHost_; }
 

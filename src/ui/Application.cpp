@@ -1,5 +1,7 @@
 #include "ui/Application.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <cstdlib>
 
@@ -10,6 +12,10 @@
 namespace vantelo {
 
 int runApplication(int argc, char** argv) {
+    // One malloc arena for every thread: the history is decoded on the receive thread (and a
+    // helper while restoring) but lives for fifteen minutes, so per-thread arenas would each keep
+    // their own partly used pages. Nothing here allocates fast enough to contend for the lock.
+    ::mallopt(M_ARENA_MAX, 1);
     if (auto platform = preferredPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
                                           std::getenv("DISPLAY"))) {
         ::setenv("QT_QPA_PLATFORM", platform->c_str(), 1);

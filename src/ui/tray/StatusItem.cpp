@@ -1,5 +1,7 @@
 #include "ui/tray/StatusItem.h"
 
+#include <utility>
+
 #include "ui/status/TrayIcon.h"
 #include "ui/tray/StatusBar.h"
 
@@ -7,8 +9,14 @@ namespace vantelo {
 
 void StatusItem::changed(Part part) { bar_.changed(*this, part); }
 
-void StatusItem::setPicture(TemplateImage wide, TemplateImage square, std::string label) {
-    image_ = std::move(wide);
+const std::optional<TemplateImage>& StatusItem::image() const {
+    if (drawWide_) image_ = std::exchange(drawWide_, nullptr)();
+    return image_;
+}
+
+void StatusItem::setPicture(std::function<TemplateImage()> wide, TemplateImage square, std::string label) {
+    image_.reset();
+    drawWide_ = std::move(wide);
     icon_ = std::move(square);
     label_ = std::move(label);
     changed(Part::picture);
@@ -16,6 +24,7 @@ void StatusItem::setPicture(TemplateImage wide, TemplateImage square, std::strin
 
 void StatusItem::setSymbol(const std::string& name) {
     symbol_ = name;
+    drawWide_ = nullptr;
     image_ = TrayIcon::symbol(name, 16);
     icon_ = TrayIcon::symbol(name);
     changed(Part::picture);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,10 +24,12 @@ public:
     // The item's identifier: a built-in key or a saved gauge's id.
     const std::string& key() const { return key_; }
 
-    // The full-width picture (CPU and network) or the symbol; absent until first drawn.
-    const std::optional<TemplateImage>& image() const { return image_; }
+    // The full-width picture (CPU and network) or the symbol; absent until first set. Drawn on
+    // first use: only a window shows it, and its text would load the fonts into a tray program
+    // that otherwise draws none.
+    const std::optional<TemplateImage>& image() const;
     const std::optional<std::string>& symbol() const { return symbol_; }
-    bool hasImage() const { return image_.has_value(); }
+    bool hasImage() const { return image_.has_value() || drawWide_ != nullptr; }
     // The square picture for trays that show one icon per item.
     const std::optional<TemplateImage>& icon() const { return icon_; }
     // The text a tray may show beside the icon.
@@ -37,8 +40,9 @@ public:
     const std::string& accessibleText() const { return accessibleText_; }
     bool highlighted() const { return highlighted_; }
 
-    // A drawn item (CPU, network): both pictures and the tray label at once.
-    void setPicture(TemplateImage wide, TemplateImage square, std::string label);
+    // A drawn item (CPU, network): both pictures and the tray label at once; `wide` draws the
+    // full-width picture when someone asks for it.
+    void setPicture(std::function<TemplateImage()> wide, TemplateImage square, std::string label);
     // A symbol item: the symbol, drawn full width and square.
     void setSymbol(const std::string& name);
     // The text of a symbol or gauge item; the tray label follows it.
@@ -58,7 +62,8 @@ private:
 
     std::string key_;
     StatusBar& bar_;
-    std::optional<TemplateImage> image_;
+    mutable std::optional<TemplateImage> image_;
+    mutable std::function<TemplateImage()> drawWide_;
     std::optional<std::string> symbol_;
     std::optional<TemplateImage> icon_;
     std::string label_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -181,6 +182,25 @@ TEST_F(AppDelegateTest, NetworkDetailNamesTheRouteAndEveryLink) {
         plain.links = c.links;
         EXPECT_EQ(StatusTexts::networkDetail(plain), c.detail) << c.detail.value_or("(none)");
     }
+}
+
+// A tray program mostly sits there: the popup and the menu cost nothing until first wanted.
+TEST_F(AppDelegateTest, NoWindowIsBuiltBeforeTheFirstClick) {
+    const qsizetype before = QApplication::topLevelWidgets().size();
+    launch({"CPU", "Network"});
+    feed(reading(0, 37));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+    EXPECT_FALSE(delegate->popoverVisible());
+
+    delegate->statusBar().activate(*tray.find("CPU"), QPoint(10, 10));
+    EXPECT_TRUE(delegate->popoverVisible());
+    EXPECT_TRUE(QApplication::topLevelWidgets().contains(&delegate->popover()));
+    delegate->popover().hide();
+
+    delegate->statusBar().requestMenu(*tray.find("CPU"), QPoint(10, 10));
+    EXPECT_TRUE(delegate->contextMenu().isVisible());
+    EXPECT_TRUE(QApplication::topLevelWidgets().contains(&delegate->contextMenu()));
+    delegate->contextMenu().hide();
 }
 
 TEST_F(AppDelegateTest, ClickTogglesThePopupOnItsItem) {
