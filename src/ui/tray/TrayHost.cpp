@@ -3,11 +3,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QSystemTrayIcon>
+#include <utility>
 
 #include "ui/tray/Dashboard.h"
 #include "ui/tray/StatusBar.h"
 #include "ui/tray/StatusNotifierItems.h"
 #include "ui/tray/TrayIconItems.h"
+#include "ui/tray/XEmbedTrayWatcher.h"
 
 namespace vantelo {
 namespace {
@@ -63,13 +65,16 @@ void TrayHost::watcherVanished() {
     if (kind_ == Kind::statusNotifier && QSystemTrayIcon::isSystemTrayAvailable()) use(Kind::trayIcon);
 }
 
+void TrayHost::xembedTrayAnnounced() {
+    if (kind_ == Kind::dashboard && QSystemTrayIcon::isSystemTrayAvailable()) use(Kind::trayIcon);
+}
+
 void TrayHost::use(Kind kind) {
     kind_ = kind;
     switch (kind) {
         case Kind::statusNotifier:
             if (!statusNotifier_) statusNotifier_ = new StatusNotifierItems(bar_, address_, this);
             bar_.setPresenter(statusNotifier_);
-            if (dashboard_) dashboard_->hide();
             break;
         case Kind::trayIcon:
             if (!trayIcons_) trayIcons_ = new TrayIconItems(bar_, this);
@@ -82,8 +87,15 @@ void TrayHost::use(Kind kind) {
             }
             bar_.setPresenter(dashboard_);
             dashboard_->show();
-            break;
+            // An XEmbed tray that starts later (a panel started after us) takes the items.
+            if (!xembedWatcher_) {
+                xembedWatcher_ = new XEmbedTrayWatcher(this);
+                connect(xembedWatcher_, &XEmbedTrayWatcher::trayAnnounced, this, &TrayHost::xembedTrayAnnounced);
+            }
+            return;
     }
+    if (dashboard_) dashboard_->hide();
+    delete std::exchange(xembedWatcher_, nullptr);
 }
 
 }  // namespace vantelo

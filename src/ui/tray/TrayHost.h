@@ -10,10 +10,11 @@ class Dashboard;
 class StatusBar;
 class StatusNotifierItems;
 class TrayIconItems;
+class XEmbedTrayWatcher;
 
 // Finds a place for the items and follows the desktop as it changes: a StatusNotifierWatcher on
-// the bus when there is one (now or later), else an XEmbed tray, else the dashboard window, so
-// the program never runs where nobody can reach it.
+// the bus when there is one (now or later), else an XEmbed tray (now or, leaving the dashboard,
+// later), else the dashboard window, so the program never runs where nobody can reach it.
 class TrayHost : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ signals:
 private:
     void watcherAppeared();
     void watcherVanished();
+    void xembedTrayAnnounced();
     void use(Kind kind);
 
     StatusBar& bar_;
@@ -44,6 +46,7 @@ private:
     StatusNotifierItems* statusNotifier_ = nullptr;
     TrayIconItems* trayIcons_ = nullptr;
     Dashboard* dashboard_ = nullptr;
+    XEmbedTrayWatcher* xembedWatcher_ = nullptr;
 };
 
 }  // namespace vantelo

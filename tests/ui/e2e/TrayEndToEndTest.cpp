@@ -170,5 +170,23 @@ TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpens) {
     EXPECT_TRUE(first.waitFor(3500ms));
 }
 
+TEST_F(TrayEndToEnd, ATrayStartedLaterTakesTheItemsFromTheDashboard) {
+    test::ChildProcess first(app());
+    ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^Vantelo$'").empty(); }, 20s));
+    EXPECT_TRUE(trayIcons().empty());
+
+    test::ChildProcess::Options trayer;
+    trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                        "240", "--heighttype", "pixel", "--height", "24"};
+    trayer.environment = {"DISPLAY=" + display.name()};
+    test::ChildProcess tray(trayer);
+    ASSERT_TRUE(eventually([&] { return trayIcons().size() == 2; }, 20s));
+    EXPECT_TRUE(eventually([&] { return windows("--onlyvisible --name '^Vantelo$'").empty(); }));
+    screenshot("dashboard-to-tray.png");
+
+    first.signal(SIGTERM);
+    EXPECT_TRUE(first.waitFor(3500ms));
+}
+
 }  // namespace
 }  // namespace vantelo
