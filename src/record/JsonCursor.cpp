@@ -85,23 +85,28 @@ void JsonCursor::beginObject() {
     first_ = true;
 }
 
-bool JsonCursor::nextMember(std::string_view& key) {
+bool JsonCursor::nextItem(char close) {
     skipSpace();
     if (first_) {
         first_ = false;
-        if (at_ < text_.size() && text_[at_] == '}') {
+        if (at_ < text_.size() && text_[at_] == close) {
             ++at_;
             return false;
         }
-    } else {
-        char c = expectAny();
-        if (c == '}') return false;
-        if (c != ',') {
-            --at_;
-            fail("expected ',' or '}'");
-        }
-        skipSpace();
+        return true;
     }
+    char c = expectAny();
+    if (c == close) return false;
+    if (c != ',') {
+        --at_;
+        fail(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
+    }
+    return true;
+}
+
+bool JsonCursor::nextMember(std::string_view& key) {
+    if (!nextItem('}')) return false;
+    skipSpace();
     if (at_ >= text_.size() || text_[at_] != '"') fail("expected a member name");
     key = readString(key_);
     expect(':');
@@ -113,24 +118,7 @@ void JsonCursor::beginArray() {
     first_ = true;
 }
 
-bool JsonCursor::nextElement() {
-    skipSpace();
-    if (first_) {
-        first_ = false;
-        if (at_ < text_.size() && text_[at_] == ']') {
-            ++at_;
-            return false;
-        }
-        return true;
-    }
-    char c = expectAny();
-    if (c == ']') return false;
-    if (c != ',') {
-        --at_;
-        fail("expected ',' or ']'");
-    }
-    return true;
-}
+bool JsonCursor::nextElement() { return nextItem(']'); }
 
 std::uint32_t JsonCursor::hexQuad() {
     if (text_.size() - at_ < 4) fail("unexpected end of text");

@@ -63,6 +63,8 @@ private:
     char expectAny();
     void expect(char c);
     void expectWord(std::string_view word);
+    // Past the separator or the closing character of the innermost object or array; false at its end.
+    bool nextItem(char close);
     // The string's contents; a view into the text when it has no escapes, else into `into`.
     std::string_view readString(std::string& into);
     std::uint32_t hexQuad();
