@@ -4,6 +4,7 @@
 
 #include "model/History.h"
 #include "model/Journal.h"
+#include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 #include "record/ReadingSamples.h"
 #include "support/TempDir.h"
@@ -39,10 +40,10 @@ BENCHMARK(BM_MergeFastPathFullHistory);
 void BM_RestoreTwoFullHourFiles(benchmark::State& state) {
     test::TempDir dir;
     const Date now = Date::fromUnix(1800000000.0 - 1800000000 % 3600 + 3599);
-    const std::int64_t hour = journalHour(now);
+    const std::int64_t hour = hourIndex(now);
     Reading sample = test::realisticReading();
     for (std::int64_t file : {hour - 1, hour}) {
-        std::ofstream out(dir.path() / (std::to_string(file) + ".jsonl"));
+        std::ofstream out(dir.path() / journalFileName(file));
         const Date start = Date::fromUnix(static_cast<double>(file) * 3600);
         for (int i = 0; i < 1800; ++i) {
             sample.date = start + 2.0 * i;

@@ -5,7 +5,7 @@ Writes 43 200 readings (one every 2 s for 24 hours, ending now) shaped like a bu
 36 processes, a dozen processCPU entries, four links, a traffic sample and every optional field,
 about 4 KB a line, into hour files of a temporary data directory. Then runs the release build's
 vantelo-cli over it several times with its output to /dev/null and reports each wall-clock time
-and the best. The temporary directory is removed at the end.
+and the best, and the largest resident set. The temporary directory is removed at the end.
 
 Usage: flock /tmp/vantelo-build.lock python3 bench/cli_history.py [--runs 5] [--cli build/bench/bin/vantelo-cli]
 """
@@ -13,6 +13,7 @@ Usage: flock /tmp/vantelo-build.lock python3 bench/cli_history.py [--runs 5] [--
 import argparse
 import json
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -94,6 +95,8 @@ def main():
         printed = check.stdout.count(b"\n")
         print(f"lines printed: {printed}")
         print("history --since 24h --json: " + ", ".join(f"{t:.3f} s" for t in times) + f"; best {min(times):.3f} s")
+        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+        print(f"largest resident set of any run: {peak:.1f} MB")
         # The day is counted back from each run's own now, so lines written more than 24 h before
         # it fall out: one per 2 s since the journal was written.
         aged = int((time.time() - written) / 2) + 1

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <system_error>
@@ -18,12 +19,6 @@
 namespace vantelo::cli {
 
 namespace {
-
-// The bytes of the hour files that cover a period; the lines point into them.
-struct JournalPeriod {
-    std::vector<std::string> files;
-    std::vector<JournalLine> lines;
-};
 
 // Nothing, with a complaint, when the file cannot be read.
 std::optional<std::string> readWhole(const std::filesystem::path& path, std::ostream& err) {
@@ -48,7 +43,10 @@ std::optional<std::string> readWhole(const std::filesystem::path& path, std::ost
     return bytes;
 }
 
-JournalPeriod readPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err) {
+// Calls `visit` with every Reading of the period in date order, one hour file at a time, so a
+// day's journal is never held decoded all at once.
+void visitPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err,
+                 const std::function<void(const JournalLine&)>& visit) {
     const std::int64_t first = hourIndex(from), last = hourIndex(until);
     std::vector<std::int64_t> hours;
     std::error_code ec;
@@ -59,26 +57,18 @@ JournalPeriod readPeriod(const std::filesystem::path& journal, Date from, Date u
     if (ec) complain(err, "cannot list " + journal.string() + ": " + ec.message());
     std::sort(hours.begin(), hours.end());
 
-    JournalPeriod period;
-    // Reserved up front so the strings, and the views into them, stay where they are.
-    period.files.reserve(hours.size());
     for (std::int64_t hour : hours) {
         auto bytes = readWhole(journal / journalFileName(hour), err);
         if (!bytes) continue;
-        period.files.push_back(std::move(*bytes));
-        auto lines = journalLines(period.files.back(), from, until);
-        std::move(lines.begin(), lines.end(), std::back_inserter(period.lines));
+        auto lines = journalLines(*bytes, from, until);
+        // An hour file only holds that hour's Readings, so ordering within each file orders them all.
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const JournalLine& a, const JournalLine& b) { return a.reading.date < b.reading.date; });
+        for (const auto& line : lines) visit(line);
     }
-    std::stable_sort(period.lines.begin(), period.lines.end(),
-                     [](const JournalLine& a, const JournalLine& b) { return a.reading.date < b.reading.date; });
-    return period;
 }
 
-void printTop(const std::vector<JournalLine>& lines, std::size_t count, bool json, std::ostream& out) {
-    std::vector<Reading> readings;
-    readings.reserve(lines.size());
-    for (const auto& line : lines) readings.push_back(line.reading);
-    const auto shares = rankProcessShares(readings, count);
+void printTop(const std::vector<ProcessShare>& shares, bool json, std::ostream& out) {
     if (json) {
         for (const auto& share : shares) {
             nlohmann::json j{{"name", share.name}, {"cpu", share.mean}, {"peak", share.peak}, {"readings", share.seen}};
@@ -124,32 +114,35 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
         return exitFailure;
     }
 
-    const JournalPeriod period = readPeriod(journal, from, until, err);
     if (options.top) {
-        printTop(period.lines, *options.top, options.json, out);
+        ProcessShareTally tally;
+        visitPeriod(journal, from, until, err, [&](const JournalLine& line) { tally.add(line.reading); });
+        printTop(tally.ranked(*options.top), options.json, out);
         return 0;
     }
     if (options.json) {
-        for (const auto& line : period.lines) {
+        visitPeriod(journal, from, until, err, [&](const JournalLine& line) {
             out.write(line.text.data(), static_cast<std::streamsize>(line.text.size()));
             out.put('\n');
-        }
-        return 0;
-    }
-    if (period.lines.empty()) {
-        out << "No readings from " << ReadingLines::dayFormat(from) << " " << timeFormat(from) << " to "
-            << ReadingLines::dayFormat(until) << " " << timeFormat(until) << ".\n";
+        });
         return 0;
     }
     TextTable table = ReadingLines::historyTable();
     std::string day;
-    for (const auto& line : period.lines) {
+    std::size_t rows = 0;
+    visitPeriod(journal, from, until, err, [&](const JournalLine& line) {
         std::string lineDay = ReadingLines::dayFormat(line.reading.date);
         if (lineDay != day) {
             day = lineDay;
             table.addLine(day);
         }
         table.add(ReadingLines::historyRow(line.reading));
+        ++rows;
+    });
+    if (rows == 0) {
+        out << "No readings from " << ReadingLines::dayFormat(from) << " " << timeFormat(from) << " to "
+            << ReadingLines::dayFormat(until) << " " << timeFormat(until) << ".\n";
+        return 0;
     }
     out << table.render();
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,18 @@ struct ProcessShare {
     bool operator==(const ProcessShare&) const = default;
 };
 
-// The `count` names with the highest mean processCPU over the readings, highest first, ties by name.
+// Sums processCPU one Reading at a time, so a long period need not be held in memory.
+class ProcessShareTally {
+public:
+    void add(const Reading& reading);
+    // The `count` names with the highest mean, highest first, ties by name.
+    std::vector<ProcessShare> ranked(std::size_t count) const;
+
+private:
+    std::map<std::string, ProcessShare> byName_;
+    std::size_t readings_ = 0;
+};
+
 std::vector<ProcessShare> rankProcessShares(const std::vector<Reading>& readings, std::size_t count);
 
 }  // namespace vantelo
