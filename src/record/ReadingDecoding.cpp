@@ -96,6 +96,8 @@ void read(JsonCursor& in, std::string_view name, std::vector<T>& out) {
     in.beginArray();
     out.clear();
     while (in.nextElement()) read(in, name, out.emplace_back());
+    // Readings are kept for fifteen minutes; growth's spare room would be kept with them.
+    out.shrink_to_fit();
 }
 
 template <typename T>

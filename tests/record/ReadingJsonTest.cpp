@@ -64,6 +64,21 @@ TEST(ReadingJson, RealisticReadingRoundTripsExactly) {
     EXPECT_EQ(encoded(*back), text);
 }
 
+// The application keeps a quarter hour of decoded readings: spare capacity left by growing the
+// lists while decoding would cost it hundreds of kilobytes.
+TEST(ReadingJson, DecodedListsKeepNoSpareCapacity) {
+    Reading r = test::realisticReading();
+    ASSERT_EQ(r.processes.size(), 36u);
+    r.cores.resize(12, 5.0);
+    auto back = decodeReading(encoded(r));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->links && back->traffic);
+    EXPECT_EQ(back->processes.capacity(), 36u);
+    EXPECT_EQ(back->cores.capacity(), 12u);
+    EXPECT_EQ(back->links->capacity(), back->links->size());
+    EXPECT_EQ(back->traffic->rows.capacity(), back->traffic->rows.size());
+}
+
 TEST(ReadingJson, PresentButEmptyLinksDifferFromAbsentLinks) {
     Reading empty = minimalReading();
     empty.links = std::vector<LinkReading>{};
