@@ -128,6 +128,8 @@ def main():
             time.sleep(args.seconds)
             elapsed = time.monotonic() - t0
             for name, p in (("vantelo", app), ("bare_tray", bare)):
+                if p.poll() is not None:
+                    sys.exit(f"{name} ended during the measurement (status {p.returncode})")
                 used = cpu_seconds(p.pid) - before[p.pid]
                 print(f"{name:10s} cpu {100 * used / elapsed:6.3f} % of one core "
                       f"({1000 * used * 60 / elapsed:6.1f} ms per minute)  pss {pss_mb(p.pid):6.1f} MB")

@@ -95,7 +95,8 @@ void TrayHost::use(Kind kind) {
             return;
     }
     if (dashboard_) dashboard_->hide();
-    delete std::exchange(xembedWatcher_, nullptr);
+    // Later: we may be in the watcher's own signal.
+    if (xembedWatcher_) std::exchange(xembedWatcher_, nullptr)->deleteLater();
 }
 
 }  // namespace vantelo
