@@ -45,6 +45,16 @@ def pss_mb(pid):
     raise RuntimeError("no Pss line")
 
 
+def wait_for_tray(env, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--name", "^panel$"], env=env, capture_output=True)
+        if found.returncode == 0 and found.stdout.strip():
+            return
+        time.sleep(0.1)
+    sys.exit("trayer did not show its panel")
+
+
 def pss_by_mapping(pid):
     """kB of PSS per mapping name; a file mapping is named by its base name."""
     totals = {}
@@ -117,7 +127,8 @@ def main():
                 write_journal(os.path.join(tmp, "data", "History"), 450, time.time())
             started.append(subprocess.Popen(["trayer", "--edge", "top", "--widthtype", "pixel", "--width", "300"],
                                             env=env, stderr=subprocess.DEVNULL))
-            time.sleep(1)
+            # Started before its tray is up, the application would open its dashboard instead.
+            wait_for_tray(env)
             app = subprocess.Popen([os.path.join(BIN, "vantelo")], env=env, stderr=subprocess.DEVNULL)
             started.append(app)
             bare = subprocess.Popen([os.path.join(BIN, "bare_tray")], env=env, stderr=subprocess.DEVNULL)
