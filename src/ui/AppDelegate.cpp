@@ -18,6 +18,7 @@
 #include "ui/settings/SettingsWindow.h"
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TrayIcon.h"
+#include "ui/tray/MenuCommands.h"
 #include "ui/tray/StatusPresenter.h"
 #include "ui/tray/TrayHost.h"
 
@@ -50,6 +51,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       model_(new Model(options_.model, this)) {
     bar_.onActivate([this](StatusItem& item, std::optional<QPoint> at) { clicked(item, at); });
     bar_.onMenu([this](StatusItem&, std::optional<QPoint> at) { showMenu(at); });
+    bar_.onCommand([this](StatusBar::Command which) { perform(which); });
 }
 
 InspectorPopup& AppDelegate::popover() {
@@ -67,14 +69,20 @@ bool AppDelegate::popoverVisible() const { return popover_ && popover_->isVisibl
 QMenu& AppDelegate::contextMenu() {
     if (!menu_) {
         menu_ = std::make_unique<QMenu>();
-        QAction* settings = menu_->addAction(QStringLiteral("Settings…"));
-        settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-        QAction* quit = menu_->addAction(QStringLiteral("Quit Vantelo"));
-        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-        connect(settings, &QAction::triggered, this, &AppDelegate::openSettings);
-        connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        for (const MenuCommand& entry : menuCommands()) {
+            QAction* action = menu_->addAction(entry.label);
+            action->setShortcut(entry.shortcut);
+            connect(action, &QAction::triggered, this, [this, which = entry.command] { perform(which); });
+        }
     }
     return *menu_;
+}
+
+void AppDelegate::perform(StatusBar::Command which) {
+    switch (which) {
+    case StatusBar::Command::settings: openSettings(); break;
+    case StatusBar::Command::quit: QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); break;
+    }
 }
 
 AppDelegate::~AppDelegate() {

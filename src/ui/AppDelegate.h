@@ -80,6 +80,7 @@ private:
     void updateNetwork(StatusItem& item, const std::optional<Reading>& latest, bool stale);
     void updatePlain(const std::string& key, StatusItem& item, const std::optional<Reading>& latest, bool stale);
     void showMenu(std::optional<QPoint> at);
+    void perform(StatusBar::Command which);
     QRect anchorRect(const StatusItem& item) const;
     int processorCount() const;
 

@@ -49,6 +49,10 @@ void StatusBar::requestMenu(StatusItem& item, std::optional<QPoint> at) {
     if (menu_) menu_(item, at);
 }
 
+void StatusBar::command(Command which) {
+    if (command_) command_(which);
+}
+
 void StatusBar::changed(StatusItem& item, StatusItem::Part part) {
     if (presenter_) presenter_->changed(item, part);
 }

@@ -21,6 +21,9 @@ public:
     using Activation = std::function<void(StatusItem&, std::optional<QPoint>)>;
     // A request for the item's context menu at a screen point.
     using MenuRequest = std::function<void(StatusItem&, std::optional<QPoint>)>;
+    // What an item's menu offers, when the tray draws that menu itself.
+    enum class Command { settings, quit };
+    using CommandHandler = std::function<void(Command)>;
 
     StatusBar() = default;
     ~StatusBar();
@@ -39,10 +42,12 @@ public:
 
     void onActivate(Activation handler) { activate_ = std::move(handler); }
     void onMenu(MenuRequest handler) { menu_ = std::move(handler); }
+    void onCommand(CommandHandler handler) { command_ = std::move(handler); }
 
     // Called by presenters.
     void activate(StatusItem& item, std::optional<QPoint> at);
     void requestMenu(StatusItem& item, std::optional<QPoint> at);
+    void command(Command which);
     void changed(StatusItem& item, StatusItem::Part part);
 
 private:
@@ -50,6 +55,7 @@ private:
     StatusPresenter* presenter_ = nullptr;
     Activation activate_;
     MenuRequest menu_;
+    CommandHandler command_;
 };
 
 }  // namespace vantelo

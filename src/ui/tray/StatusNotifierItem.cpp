@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "ui/tray/DBusMenu.h"
 #include "ui/tray/StatusBar.h"
 #include "ui/tray/StatusItem.h"
 
@@ -39,6 +40,13 @@ StatusNotifierItem::StatusNotifierItem(StatusItem& item, StatusBar& bar, const Q
     bus_.registerObject(QString::fromLatin1(objectPath), this,
                         QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots |
                             QDBusConnection::ExportAllSignals);
+    menu_ = new DBusMenu(bar_, this);
+    if (!bus_.registerObject(QString::fromLatin1(DBusMenu::objectPath), menu_,
+                             QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots |
+                                 QDBusConnection::ExportAllSignals)) {
+        delete menu_;
+        menu_ = nullptr;
+    }
     // The conventional name helps watchers that only look for it; the connection's own name
     // works everywhere else.
     const QString wellKnown = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(serial);
@@ -46,7 +54,10 @@ StatusNotifierItem::StatusNotifierItem(StatusItem& item, StatusBar& bar, const Q
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
-    if (bus_.isConnected()) bus_.unregisterObject(QString::fromLatin1(objectPath));
+    if (bus_.isConnected()) {
+        bus_.unregisterObject(QString::fromLatin1(objectPath));
+        if (menu_) bus_.unregisterObject(QString::fromLatin1(DBusMenu::objectPath));
+    }
     // Closing the connection drops our names, which is how a watcher learns the item is gone.
     QDBusConnection::disconnectFromBus(connectionName_);
 }
@@ -101,6 +112,11 @@ QString StatusNotifierItem::guideFor(const std::string& key, const std::string& 
 void StatusNotifierItem::Activate(int x, int y) { bar_.activate(item_, pointOf(x, y)); }
 
 void StatusNotifierItem::SecondaryActivate(int x, int y) { bar_.activate(item_, pointOf(x, y)); }
+
+QDBusObjectPath StatusNotifierItem::menu() const {
+    // Trays that find no menu here send ContextMenu(x, y) instead.
+    return QDBusObjectPath(menu_ ? DBusMenu::objectPath : "/NO_DBUSMENU");
+}
 
 void StatusNotifierItem::ContextMenu(int x, int y) { bar_.requestMenu(item_, pointOf(x, y)); }
 

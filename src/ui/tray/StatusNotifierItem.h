@@ -9,6 +9,7 @@
 
 namespace vantelo {
 
+class DBusMenu;
 class StatusBar;
 class StatusItem;
 
@@ -66,7 +67,7 @@ public:
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return {QString(), {}, toolTip_, QString()}; }
     bool itemIsMenu() const { return false; }
-    QDBusObjectPath menu() const { return QDBusObjectPath("/NO_DBUSMENU"); }
+    QDBusObjectPath menu() const;
     QString label() const { return label_; }
     QString labelGuide() const { return guide_; }
     uint orderingIndex() const { return position_; }
@@ -96,6 +97,7 @@ private:
     StatusBar& bar_;
     QString connectionName_;
     QDBusConnection bus_;
+    DBusMenu* menu_ = nullptr;
     QString service_;
     QString id_;
     QString title_;

@@ -12,6 +12,7 @@
 #include "tray/TestWatcher.h"
 #include "ui/InspectorPopup.h"
 #include "ui/PopupPlacement.h"
+#include "ui/tray/DBusMenu.h"
 #include "ui/tray/Dashboard.h"
 #include "ui/tray/StatusNotifierItem.h"
 #include "ui/tray/StatusNotifierTypes.h"
@@ -39,8 +40,8 @@ protected:
 
     // Calls without blocking the event loop: the item answers from this very thread.
     QDBusMessage call(const QString& service, const QString& interface, const QString& method,
-                      const QVariantList& arguments) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, StatusNotifierItem::objectPath, interface, method);
+                      const QVariantList& arguments, const QString& path = StatusNotifierItem::objectPath) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
         QDBusPendingCall pending = host.asyncCall(message);
         test::waitFor([&] { return pending.isFinished(); });
@@ -165,6 +166,78 @@ TEST_F(StatusNotifierTest, ActivateOpensThePopupAtThePoint) {
 
     call(network, itemInterface, "Activate", {400, 30});
     EXPECT_FALSE(popup.isVisible());
+}
+
+// Trays that draw an item's menu themselves (GNOME's AppIndicator extension) read it over
+// com.canonical.dbusmenu and send back the click.
+TEST_F(StatusNotifierTest, TheItemMenuIsPublishedForTraysThatDrawItThemselves) {
+    ASSERT_TRUE(bus.running());
+    ASSERT_TRUE(watcher.publish(host));
+    launchOnBus({"CPU"});
+    ASSERT_TRUE(test::waitFor([&] { return watcher.services.size() == 1; }));
+    const QString service = watcher.services.first();
+    const QString menuPath = properties(service).value("Menu").value<QDBusObjectPath>().path();
+    ASSERT_EQ(menuPath, DBusMenu::objectPath);
+    const QString menuInterface = "com.canonical.dbusmenu";
+    auto menuCall = [&](const QString& method, const QVariantList& arguments) {
+        return call(service, menuInterface, method, arguments, menuPath);
+    };
+
+    const QDBusMessage properties =
+        call(service, "org.freedesktop.DBus.Properties", "GetAll", {menuInterface}, menuPath);
+    ASSERT_EQ(properties.type(), QDBusMessage::ReplyMessage) << properties.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QVariantMap>(properties.arguments().first().value<QDBusArgument>()).value("Version").toUInt(),
+              3u);
+
+    // Every method of the interface is there: a slot whose types QtDBus cannot map is silently left out.
+    const QDBusMessage introspection =
+        call(service, "org.freedesktop.DBus.Introspectable", "Introspect", {}, menuPath);
+    const QString xml = introspection.arguments().value(0).toString();
+    for (const char* member : {"GetLayout", "GetGroupProperties", "GetProperty", "\"Event\"", "EventGroup",
+                               "\"AboutToShow\"", "AboutToShowGroup", "LayoutUpdated", "ItemActivationRequested"})
+        EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
+
+    QDBusMessage reply = menuCall("GetLayout", {0, -1, QStringList()});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(reply.arguments().size(), 2);
+    DBusMenuLayout layout = unpack<DBusMenuLayout>(reply.arguments()[1]);
+    EXPECT_EQ(layout.id, 0);
+    EXPECT_EQ(layout.properties.value("children-display").toString(), "submenu");
+    ASSERT_EQ(layout.children.size(), 2);
+    EXPECT_EQ(layout.children[0].properties.value("label").toString(), "Settings…");
+    EXPECT_EQ(layout.children[1].properties.value("label").toString(), "Quit Vantelo");
+    EXPECT_EQ(unpack<QList<QStringList>>(layout.children[1].properties.value("shortcut")),
+              (QList<QStringList>{{"Control", "Q"}}));
+
+    // Depth 0 is the item alone; property names filter.
+    reply = menuCall("GetLayout", {0, 0, QStringList()});
+    EXPECT_TRUE(unpack<DBusMenuLayout>(reply.arguments()[1]).children.isEmpty());
+    reply = menuCall("GetGroupProperties", {QVariant::fromValue(QList<int>{1, 2, 9}), QStringList{"label"}});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const DBusMenuItems items = unpack<DBusMenuItems>(reply.arguments().first());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1].id, 2);
+    EXPECT_EQ(items[1].properties.keys(), QStringList{"label"});
+    EXPECT_EQ(menuCall("GetLayout", {9, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(menuCall("AboutToShow", {0}).arguments().value(0).toBool(), false);
+
+    // A click on "Settings…" opens the settings, through the application's own handler.
+    int asked = 0;
+    QObject::connect(delegate.get(), &AppDelegate::settingsRequested, [&] { ++asked; });
+    reply = menuCall("Event", {1, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(asked, 1);
+    menuCall("Event", {1, "hovered", QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(asked, 1);
+
+    // The group form names ids it does not know and acts on the rest.
+    std::vector<StatusBar::Command> commands;
+    delegate->statusBar().onCommand([&](StatusBar::Command which) { commands.push_back(which); });
+    const DBusMenuEvents events{{2, "clicked", QDBusVariant(0), 0}, {9, "clicked", QDBusVariant(0), 0}};
+    reply = menuCall("EventGroup", {QVariant::fromValue(events)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().first()), QList<int>{9});
+    EXPECT_EQ(commands, std::vector<StatusBar::Command>{StatusBar::Command::quit});
 }
 
 TEST_F(StatusNotifierTest, WithoutAnyTrayTheDashboardOpensAndAWatcherLaterTakesTheItems) {
