@@ -14,6 +14,7 @@
 #include "gauges/Failure.h"
 #include "gauges/ProviderProcess.h"
 #include "gauges/Sensor.h"
+#include "probes/linux/UniqueFd.h"
 #include "record/Uuid.h"
 
 extern char** environ;
@@ -77,23 +78,9 @@ private:
     fs::path path_;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::string readReply(const fs::path& file) {
     auto fail = [&](int error) { return Failure(systemError("Could not read the provider's answer", error)); };
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw fail(errno);
     std::string text;
     char buffer[65536];
@@ -238,7 +225,7 @@ Recipe draftRecipe(const std::string& wish, const std::string& provider, const P
     WorkDirectory work(setup.temporaryDirectory);
     const std::string prompt = providerPrompt(wish);
     const fs::path replyFile = work.path() / "reply";
-    Descriptor reply(::open(replyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd reply(::open(replyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (reply.get() < 0) throw Failure(systemError("Could not create " + replyFile.string(), errno));
 
     ProviderProcess::Launch launch;

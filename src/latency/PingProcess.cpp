@@ -10,25 +10,11 @@
 
 #include <cerrno>
 
+#include "probes/linux/UniqueFd.h"
+
 namespace vantelo {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // posix_spawn's file actions and attributes, destroyed on every way out.
 struct SpawnSetup {
@@ -60,9 +46,9 @@ std::optional<PingRun> runPing(const std::filesystem::path& executable, const st
     if (stop.stop_requested()) return std::nullopt;
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-    Fd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
-    Fd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    Fd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    UniqueFd readEnd(pipeFds[0]), writeEnd(pipeFds[1]);
+    UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (null.get() < 0 || wake.get() < 0) return std::nullopt;
 
     SpawnSetup setup;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <vector>
 
+#include "probes/linux/UniqueFd.h"
+
 namespace vantelo {
 namespace {
 
@@ -27,20 +29,6 @@ constexpr std::uint32_t wantedStates = 0xFFFu & ~((1u << tcpListen) | (1u << tcp
 
 // Kernels before 4.2 end tcp_info before these counters; such sockets cannot be measured.
 constexpr std::size_t countersEnd = offsetof(tcp_info, tcpi_bytes_received) + sizeof(__u64);
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool requestDump(int fd, std::uint8_t family, std::uint32_t sequence) {
     struct {
@@ -122,7 +110,7 @@ bool isLoopbackAddress(int family, const std::uint32_t (&address)[4]) {
 }
 
 std::optional<std::unordered_map<std::uint64_t, SocketBytes>> tcpSocketBytes(bool includeLoopback) {
-    Fd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (fd.get() < 0) return std::nullopt;
     std::unordered_map<std::uint64_t, SocketBytes> table;
     std::uint32_t sequence = 1;
