@@ -296,7 +296,9 @@ TEST_F(ModelTest, OwnsOneFolderUsageForItsLife) {
     std::atomic<bool> paused = false;
     Model::Options o = options();
     o.folderUsage.root = [&](FolderScope) { return tree.path(); };
-    // Every pause lasts until the scan is stopped, so the scan is still running when the Model goes.
+    // A batch ends after every entry, and every pause lasts until the scan is stopped, so the scan
+    // is still running when the Model goes.
+    o.folderUsage.hooks.monotonic = [t = std::chrono::steady_clock::time_point{}]() mutable { return t += 1s; };
     o.folderUsage.hooks.sleep = [&](std::chrono::milliseconds, std::stop_token stop) {
         paused = true;
         std::mutex mutex;
