@@ -98,6 +98,11 @@ void LatencyView::setTheme(const InstrumentTheme& theme) {
     const QFont body = bodyFont(theme);
     setFont(body);
     switch_->setFont(body);
+    // A small pill that fills with the trace colour when on, readable on every paper.
+    switch_->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 20px; height: 10px; border-radius: 6px;"
+                                          " border: 1px solid %1; background: %2; }"
+                                          "QCheckBox::indicator:checked { background: %3; border-color: %3; }")
+                               .arg(theme.rule.name(), theme.well.name(), theme.trace.name()));
     const QFont caption = captionFont(theme);
     time_->setFont(caption);
     help_->setFont(caption);
