@@ -4,22 +4,19 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "latency/PingProcess.h"
+#include "record/NumberText.h"
 #include "record/Utf8.h"
 
 namespace vantelo {
 
 std::string EchoResult::text() const {
     switch (kind) {
-        case Kind::reply: {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.1f ms", milliseconds.value_or(0));
-            return buffer;
-        }
+        case Kind::reply:
+            return fixedText(milliseconds.value_or(0), 1) + " ms";
         case Kind::noReply:
             return "No reply";
         case Kind::unavailable:
