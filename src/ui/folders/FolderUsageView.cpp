@@ -19,12 +19,6 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-void setColour(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    widget->setPalette(p);
-}
-
 // A folder name that ends in "…" when the column is too narrow; text() keeps the whole name.
 class ElidedLabel : public QLabel {
 public:
@@ -184,10 +178,10 @@ void FolderUsageView::setTheme(const InstrumentTheme& theme) {
 
     for (QLabel* label : {placeholder_, empty_, status_, skipped_}) {
         label->setFont(caption);
-        setColour(label, theme.muted);
+        label->setPalette(withTextColour(label->palette(), theme.muted));
     }
     error_->setFont(caption);
-    setColour(error_, theme.secondary);
+    error_->setPalette(withTextColour(error_->palette(), theme.secondary));
     update();
 }
 

@@ -13,13 +13,6 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-void setColour(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(p);
-}
-
 }  // namespace
 
 LatencyView::LatencyView(QWidget* parent) : LatencyView(LatencyMonitor::Environment{}, parent) {}
@@ -106,13 +99,13 @@ void LatencyView::setTheme(const InstrumentTheme& theme) {
     const QFont caption = captionFont(theme);
     time_->setFont(caption);
     help_->setFont(caption);
-    setColour(time_, theme.muted);
-    setColour(help_, theme.muted);
+    time_->setPalette(withTextColour(time_->palette(), theme.muted));
+    help_->setPalette(withTextColour(help_->palette(), theme.muted));
     // Both columns in fixed-width digits, so "12.3 ms" and "1.1.1.1" do not shift between passes.
     const QFont digits = themeFont(FontDesign::Monospaced, 12, QFont::Normal);
     for (QLabel* label : {gatewayLabel_, remoteLabel_, gateway_, remote_}) label->setFont(digits);
-    setColour(gatewayLabel_, theme.muted);
-    setColour(remoteLabel_, theme.muted);
+    gatewayLabel_->setPalette(withTextColour(gatewayLabel_->palette(), theme.muted));
+    remoteLabel_->setPalette(withTextColour(remoteLabel_->palette(), theme.muted));
 }
 
 void LatencyView::refresh() {

@@ -16,6 +16,7 @@
 #include "folders/FolderTree.h"
 #include "folders/FolderUsageLines.h"
 #include "probes/Bytes.h"
+#include "ViewProbe.h"
 #include "support/TempDir.h"
 #include "ui/folders/FolderUsageView.h"
 
@@ -23,15 +24,9 @@ namespace vantelo {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool eventsUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(20000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::eventsUntil;
+using test::line;
+using test::part;
 
 // The scan's clocks and pause: every reading of the monotonic clock is a second later, so each
 // batch ends after one entry and sends a provisional report; while `hold` is set the pause lasts
@@ -106,16 +101,6 @@ protected:
         return std::make_unique<FolderUsage>(store_, options);
     }
 
-    template <class W>
-    static W* part(const QWidget& view, const char* name) {
-        return view.findChild<W*>(QString::fromLatin1(name));
-    }
-    // The text of a line, or nothing when it is hidden.
-    static std::optional<std::string> line(const QWidget& view, const char* name) {
-        const QLabel* label = part<QLabel>(view, name);
-        if (!label->isVisibleTo(&view)) return std::nullopt;
-        return label->text().toStdString();
-    }
     // The table's rows as shown: name and allocated text.
     static std::vector<std::pair<std::string, std::string>> rows(const QWidget& view) {
         std::vector<std::pair<std::string, std::string>> out;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "FakeNetworkTools.h"
+#include "ViewProbe.h"
 #include "support/TempDir.h"
 #include "ui/latency/LatencyView.h"
 
@@ -16,17 +17,11 @@ namespace vantelo {
 namespace {
 
 using test::FakeNetworkTools;
+using test::eventsUntil;
+using test::line;
+using test::part;
 using Hosts = std::vector<std::string>;
 using Rows = std::pair<std::string, std::string>;
-
-bool eventsUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(20000);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 const Hosts onePass{FakeNetworkTools::gateway, "1.1.1.1"};
 
@@ -46,15 +41,6 @@ protected:
     static FakeNetworkTools& net() { return test::fakeNetwork(); }
     static void storeSwitch(bool on) { QSettings("Vantelo", "Vantelo").setValue("networkLatencyEnabled", on); }
 
-    template <class W>
-    static W* part(const QWidget& view, const char* name) {
-        return view.findChild<W*>(QString::fromLatin1(name));
-    }
-    static std::optional<std::string> line(const QWidget& view, const char* name) {
-        const QLabel* label = part<QLabel>(view, name);
-        if (!label->isVisibleTo(&view)) return std::nullopt;
-        return label->text().toStdString();
-    }
     static std::pair<std::string, std::string> shownRows(const LatencyView& view) {
         return {line(view, "latencyGateway").value_or("(hidden)"), line(view, "latencyRemote").value_or("(hidden)")};
     }
@@ -65,7 +51,8 @@ protected:
         view.show();
     }
     static bool passEnds(const LatencyView& view) {
-        return eventsUntil([&] { return view.monitor().measured().has_value() || view.monitor().gateway() != "Measuring…"; });
+        return eventsUntil(
+            [&] { return view.monitor().measured().has_value() || view.monitor().gateway() != "Measuring…"; });
     }
 
     test::TempDir config_;
