@@ -1,9 +1,11 @@
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -57,11 +59,13 @@ struct ScanControl {
     bool asNobody = false;
     std::chrono::steady_clock::time_point clock{};
     Date date{800000000};
+    std::atomic<int> niceness{-100};  // of the scanning thread, as it runs
 
     ScanHooks hooks() {
         ScanHooks h;
         h.monotonic = [this] {
             if (asNobody) scanAsNobody();
+            niceness = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
             std::lock_guard lock(mutex);
             return clock += std::chrono::seconds(1);
         };

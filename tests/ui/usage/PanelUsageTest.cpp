@@ -60,6 +60,8 @@ TEST_F(PanelUsageTest, FolderRankingLivesInTheDiskSpaceSectionWhileLive) {
     EXPECT_EQ(rowCount(*view), 5u);
     EXPECT_EQ(line(*view, "folderSkipped"), "1 unreadable entries skipped");
     EXPECT_EQ(part<QPushButton>(*view, "folderAction")->text(), "Rescan");
+    // The walk started from the panel runs at the lowest priority, not the interface's.
+    EXPECT_EQ(control_.niceness, 19);
 
     // A past moment hides it: the ranking describes the present only.
     model->setSelection(origin + 1);
