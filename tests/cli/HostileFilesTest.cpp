@@ -54,11 +54,21 @@ const bool asRoot = ::geteuid() == 0;
 void place(Kind kind, const fs::path& path, const fs::path& victim) {
     fs::create_directories(path.parent_path());
     switch (kind) {
-        case Kind::fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
-        case Kind::folder: fs::create_directory(path); break;
-        case Kind::devZero: fs::create_symlink("/dev/zero", path); break;
-        case Kind::dangling: fs::create_symlink(path.parent_path() / "nowhere", path); break;
-        case Kind::foreignLink: fs::create_symlink(victim, path); break;
+        case Kind::fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Kind::folder:
+            fs::create_directory(path);
+            break;
+        case Kind::devZero:
+            fs::create_symlink("/dev/zero", path);
+            break;
+        case Kind::dangling:
+            fs::create_symlink(path.parent_path() / "nowhere", path);
+            break;
+        case Kind::foreignLink:
+            fs::create_symlink(victim, path);
+            break;
         case Kind::huge: {
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
             ASSERT_GE(fd, 0);
@@ -151,12 +161,18 @@ protected:
     std::string readReason() const {
         switch (GetParam().kind) {
             case Kind::fifo:
-            case Kind::devZero: return notRegularReason;
-            case Kind::folder: return std::generic_category().message(EISDIR);
-            case Kind::dangling: return std::generic_category().message(ENOENT);
-            case Kind::foreignLink: return "";
-            case Kind::huge: return "larger than 64 MB";
-            case Kind::unreadable: return asRoot ? "" : std::generic_category().message(EACCES);
+            case Kind::devZero:
+                return notRegularReason;
+            case Kind::folder:
+                return std::generic_category().message(EISDIR);
+            case Kind::dangling:
+                return std::generic_category().message(ENOENT);
+            case Kind::foreignLink:
+                return "";
+            case Kind::huge:
+                return "larger than 64 MB";
+            case Kind::unreadable:
+                return asRoot ? "" : std::generic_category().message(EACCES);
         }
         return "";
     }
@@ -174,13 +190,23 @@ TEST_P(HostileFiles, RecorderAppendsOnlyToARegularFileAndNeverThroughALink) {
     EXPECT_LT(run.growthKb, growthLimitKb);
     std::string expected;
     switch (kind) {
-        case Kind::fifo: expected = notRegularReason; break;
-        case Kind::folder: expected = std::generic_category().message(EISDIR); break;
+        case Kind::fifo:
+            expected = notRegularReason;
+            break;
+        case Kind::folder:
+            expected = std::generic_category().message(EISDIR);
+            break;
         case Kind::devZero:
         case Kind::dangling:
-        case Kind::foreignLink: expected = "it is a symbolic link"; break;
-        case Kind::huge: expected = "written"; break;
-        case Kind::unreadable: expected = asRoot ? "written" : std::generic_category().message(EACCES); break;
+        case Kind::foreignLink:
+            expected = "it is a symbolic link";
+            break;
+        case Kind::huge:
+            expected = "written";
+            break;
+        case Kind::unreadable:
+            expected = asRoot ? "written" : std::generic_category().message(EACCES);
+            break;
     }
     EXPECT_NE(run.said.find(expected), std::string::npos) << run.said;
     EXPECT_EQ(test::fileText(victim), "root:x:0:0:root:/root:/bin/bash\n");
@@ -307,7 +333,8 @@ TEST(SafeFiles, DataFoldersMustBeTheUsersOwnAndClosedToOthers) {
     EXPECT_EQ(privateFolderProblem((dir / "missing").string()), std::nullopt);
     // /proc/1 belongs to root; to anyone else it is another user's folder.
     if (!asRoot) {
-        EXPECT_EQ(privateFolderProblem("/proc/1"), "Bad owner or permissions on /proc/1: owned by another user (uid 0).");
+        EXPECT_EQ(privateFolderProblem("/proc/1"),
+                  "Bad owner or permissions on /proc/1: owned by another user (uid 0).");
     }
 }
 
