@@ -48,6 +48,8 @@ const Special specials[] = {
     {Kind::unreadable, "unreadable file"},
 };
 
+void PrintTo(const Special& special, std::ostream* out) { *out << special.name; }
+
 const bool asRoot = ::geteuid() == 0;
 
 // Puts the special file at `path`; `victim` is the file a foreign link points at.
