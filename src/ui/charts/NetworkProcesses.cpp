@@ -11,11 +11,7 @@
 namespace vantelo {
 namespace {
 
-void colour(QLabel* label, const QColor& c) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, c);
-    label->setPalette(p);
-}
+void colour(QLabel* label, const QColor& c) { label->setPalette(withTextColour(label->palette(), c)); }
 
 }  // namespace
 

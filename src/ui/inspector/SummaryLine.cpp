@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "ui/theme/ActiveTheme.h"
+
 namespace vantelo {
 
 SummaryLine::SummaryLine(QWidget* parent) : QWidget(parent) {
@@ -30,10 +32,7 @@ void SummaryLine::applyTheme(const InstrumentTheme& theme, const QFont& font) {
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(p);
+    widget->setPalette(withTextColour(widget->palette(), colour));
 }
 
 QLabel* sectionLabel(QWidget* parent, const char* objectName) {
