@@ -154,6 +154,8 @@ TEST_F(LatencyViewTest, NoPingWhileHiddenOrStale) {
     view.measureFor(FakeNetworkTools::device, false);
     view.measureFor("vt1", false);
     view.measureFor(FakeNetworkTools::device, false);
+    // No pass began: one would have said "Measuring…" at once.
+    EXPECT_EQ(view.monitor().gateway(), "Unavailable");
 
     // Shown again: one new pass, so the count proves nothing ran in between.
     view.show();

@@ -125,6 +125,8 @@ TEST_F(PanelUsageTest, LatencyMeasuresOnlyWhileTheNetworkViewIsShownAndFresh) {
     segment(panel, "CPU");
     EXPECT_FALSE(view->isVisible());
     feed(*model, 6);
+    // No pass began while away: one would have said "Measuring…" at once.
+    EXPECT_EQ(view->monitor().gateway(), "12.3 ms");
     segment(panel, "Network");
     ASSERT_TRUE(eventsUntil([&] { return view->monitor().measured().has_value(); }));
     EXPECT_EQ(test::fakeNetwork().pings().size(), 4u);
