@@ -8,34 +8,14 @@
 #include <QEventLoop>
 #include <QPushButton>
 #include <QSettings>
-#include <cstdio>
 #include <ctime>
-#include <memory>
-#include <string>
 
+#include "GeneratedTree.h"
 #include "folders/FolderScanner.h"
 #include "support/TempDir.h"
 #include "ui/folders/FolderUsageView.h"
 
 namespace {
-
-using vantelo::test::TempDir;
-
-// Twenty folders, each with 25 subfolders of 40 small files: 21,021 entries with the root.
-const TempDir& tree() {
-    static const auto dir = [] {
-        auto made = std::make_unique<TempDir>();
-        for (int folder = 0; folder < 20; ++folder)
-            for (int sub = 0; sub < 25; ++sub)
-                for (int file = 0; file < 40; ++file) {
-                    char relative[64];
-                    std::snprintf(relative, sizeof relative, "f%d/s%d/%d", folder, sub, file);
-                    made->write(relative, std::string(static_cast<std::size_t>(file * 100), 'x'));
-                }
-        return made;
-    }();
-    return *dir;
-}
 
 QApplication& application() {
     static int argc = 1;
@@ -48,10 +28,10 @@ QApplication& application() {
 
 void BM_ScanFromTheView(benchmark::State& state) {
     application();
-    const TempDir config;
+    const vantelo::test::TempDir config;
     QSettings store(QString::fromStdString((config / "bench.ini").string()), QSettings::IniFormat);
     vantelo::FolderUsage::Options options;
-    options.root = [&](vantelo::FolderScope) { return tree().path(); };
+    options.root = [&](vantelo::FolderScope) { return vantelo::bench::generatedTree().path(); };
     vantelo::FolderUsage usage(store, options);
     vantelo::FolderUsageView view(usage);
     view.show();
@@ -85,7 +65,7 @@ void BM_WalkAlone(benchmark::State& state) {
     const auto cpuBefore = std::clock();
     const auto wallBefore = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        auto report = vantelo::FolderScanner::scan(tree().path(), nullptr);
+        auto report = vantelo::FolderScanner::scan(vantelo::bench::generatedTree().path(), nullptr);
         entries += report.visited;
         benchmark::DoNotOptimize(report);
     }

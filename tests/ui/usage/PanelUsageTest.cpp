@@ -34,10 +34,7 @@ TEST_F(PanelUsageTest, FolderRankingLivesInTheDiskSpaceSectionWhileLive) {
     auto model = makeModel();
     feed(*model, 0);
     InspectorPanel panel(model.get(), machine);
-    panel.show();
-    segment(panel, "Disk Space");
-
-    auto* view = panel.findChild<FolderUsageView*>();
+    auto* view = open<FolderUsageView>(panel, "Disk Space");
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(line(*view, "folderPlaceholder"), "Scan to rank the five largest immediate folders.");
@@ -92,9 +89,7 @@ TEST_F(PanelUsageTest, StoredReportShowsAtOnceOnOpen) {
     auto model = makeModel();
     feed(*model, 0);
     InspectorPanel panel(model.get(), machine);
-    panel.show();
-    segment(panel, "Disk Space");
-    auto* view = panel.findChild<FolderUsageView*>();
+    auto* view = open<FolderUsageView>(panel, "Disk Space");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(rowCount(*view), 2u);
     EXPECT_EQ(part<QPushButton>(*view, "folderAction")->text(), "Rescan");
@@ -154,9 +149,7 @@ TEST_F(PanelUsageTest, SwitchIsOffByDefaultAndRemembered) {
     feed(*model, 0);
     {
         InspectorPanel panel(model.get(), machine);
-        panel.show();
-        segment(panel, "Network");
-        auto* view = panel.findChild<LatencyView*>();
+        auto* view = open<LatencyView>(panel, "Network");
         ASSERT_NE(view, nullptr);
         auto* toggle = part<QCheckBox>(*view, "latencySwitch");
         EXPECT_FALSE(toggle->isChecked());

@@ -3,17 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <optional>
 
 #include "FakeNetworkTools.h"
 #include "e2e/XDisplay.h"
-
-namespace vantelo::test {
-namespace {
-std::optional<FakeNetworkTools> tools;
-}
-FakeNetworkTools& fakeNetwork() { return *tools; }
-}  // namespace vantelo::test
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -26,12 +18,12 @@ int main(int argc, char** argv) {
         qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    vantelo::test::tools.emplace();
+    vantelo::test::fakeNetworkSlot().emplace();
     int status = 0;
     {
         QApplication app(argc, argv);
         status = RUN_ALL_TESTS();
     }
-    vantelo::test::tools.reset();
+    vantelo::test::fakeNetworkSlot().reset();
     return status;
 }

@@ -64,6 +64,13 @@ protected:
         model.merge({moment(offset)});
         settle();
     }
+    // Shows the panel on the given view and finds the hosted widget of type View there.
+    template <class View>
+    static View* open(InspectorPanel& panel, const char* view) {
+        panel.show();
+        segment(panel, view);
+        return panel.findChild<View*>();
+    }
     static void segment(InspectorPanel& panel, const char* view) {
         panel.findChild<QToolButton*>(QString::fromLatin1(view))->click();
         settle();
