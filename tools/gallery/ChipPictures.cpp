@@ -161,17 +161,6 @@ QImage machineSheet(const Machine& m, bool dark, qreal scale, bool stale) {
     });
 }
 
-QImage render(QWidget& widget, qreal scale) {
-    widget.ensurePolished();
-    widget.adjustSize();
-    QApplication::processEvents();
-    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image;
-}
-
 // The Appearance pane after the first Readings of this host, with its tiles and preview live.
 QImage liveAppearance(qreal scale) {
     QTemporaryDir folder;
@@ -190,7 +179,9 @@ QImage liveAppearance(qreal scale) {
     model.merge(std::move(history));
     SettingsWindow& window = SettingsWindow::open(model);
     window.tabs().setCurrentIndex(0);
-    QImage image = render(window, scale);
+    window.ensurePolished();
+    QApplication::processEvents();
+    QImage image = sheet(window.size(), scale, [&](QPainter& painter) { window.render(&painter); });
     window.close();
     return image;
 }

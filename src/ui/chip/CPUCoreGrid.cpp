@@ -5,17 +5,11 @@
 #include <cmath>
 
 #include "probes/BankClock.h"
+#include "ui/chip/ChipFonts.h"
 #include "ui/chip/ChipTexts.h"
-#include "ui/chip/GPUReadout.h"
 
 namespace vantelo {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-double lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
-double advance(const QFont& font, const QString& text) {
-    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
-}
 
 constexpr double partGap = 4;  // between a cell's text line and its bar
 constexpr double barHeight = 3;
@@ -43,7 +37,7 @@ ChipPlan CPUCoreGrid::planFor(const Reading& reading, const InstrumentTheme& ski
     double y = 0;
     if (reading.cores.empty()) {
         const double h = lineHeight(base);
-        plan.texts.push_back({QRectF(0, 0, width, h), qs(noCoresText), base, skin.muted});
+        plan.texts.push_back({QRectF(0, 0, width, h), qtext(noCoresText), base, skin.muted});
         y = h;
     }
     const int cols = columnsFor(width, columns);
@@ -54,12 +48,12 @@ ChipPlan CPUCoreGrid::planFor(const Reading& reading, const InstrumentTheme& ski
         if (bank.ids.empty()) continue;
         if (y > 0) y += bankGap;
         const double h = std::max(lineHeight(heading), lineHeight(base));
-        const QString clock = qs(bankClockText(bank, reading));
+        const QString clock = qtext(bankClockText(bank, reading));
         const double clockWidth = advance(base, clock);
         const QRectF clockRect(width - clockWidth, y, clockWidth, h);
         plan.texts.push_back({clockRect, clock, base, skin.ink, Qt::AlignRight | Qt::AlignVCenter});
-        plan.help.push_back({clockRect, qs(bankClockHelp(bank, reading))});
-        const QString title = QFontMetricsF(heading).elidedText(qs(titleText(bank.title, skin.name)), Qt::ElideRight,
+        plan.help.push_back({clockRect, qtext(bankClockHelp(bank, reading))});
+        const QString title = QFontMetricsF(heading).elidedText(qtext(titleText(bank.title, skin.name)), Qt::ElideRight,
                                                                 std::max(0.0, width - clockWidth - 6));
         plan.texts.push_back({QRectF(0, y, width - clockWidth - 6, h), title, heading, skin.ink});
         y += h + spacing;
@@ -68,7 +62,7 @@ ChipPlan CPUCoreGrid::planFor(const Reading& reading, const InstrumentTheme& ski
             const double x = double(i % std::size_t(cols)) * (cellWidth + spacing);
             const double top = y + double(i / std::size_t(cols)) * (cellHeight + spacing);
             const double load = coreLoad(reading, id).value_or(0);
-            const QString number = qs(coreNumberText(id)), value = qs(loadText(load));
+            const QString number = qtext(coreNumberText(id)), value = qtext(loadText(load));
             const double numberWidth = advance(base, number), valueWidth = advance(mono, value);
             const double left = x + std::max(0.0, (cellWidth - numberWidth - 2 - valueWidth) / 2);
             plan.texts.push_back({QRectF(left, top, numberWidth, line), number, base, skin.muted});
@@ -78,7 +72,7 @@ ChipPlan CPUCoreGrid::planFor(const Reading& reading, const InstrumentTheme& ski
             const double filled = cellWidth * (std::isnan(load) ? 0.0 : std::clamp(load, 0.0, 100.0)) / 100;
             plan.shapes.push_back({QRectF(track.topLeft(), QSizeF(filled, barHeight)), skin.trace});
             plan.cells.push_back({id, QRectF(x, top, cellWidth, cellHeight)});
-            plan.rows.push_back({QRectF(x, top, cellWidth, cellHeight), qs(gridCellLabel(id)), value});
+            plan.rows.push_back({QRectF(x, top, cellWidth, cellHeight), qtext(gridCellLabel(id)), value});
         }
         const std::size_t gridRows = (bank.ids.size() + std::size_t(cols) - 1) / std::size_t(cols);
         y += double(gridRows) * cellHeight + double(gridRows - 1) * spacing;

@@ -9,19 +9,12 @@
 #include "findings/ChipMinute.h"
 #include "probes/BankClock.h"
 #include "probes/ChipLayout.h"
+#include "ui/chip/ChipFonts.h"
 #include "ui/chip/ChipTexts.h"
 #include "ui/chip/GPUReadout.h"
 
 namespace vantelo {
 namespace {
-
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-double lineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
-
-double advance(const QFont& font, const QString& text) {
-    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
-}
 
 // A narrow cell's number steps down a size at a time until it fits, rather than spilling over its
 // neighbour; seven points is the floor of legibility.
@@ -54,20 +47,20 @@ double placeHeader(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& mi
         enum { close, resumed, live, check } kind;
     };
     std::vector<Right> right;
-    const QString resumed = minute.missingSeconds ? qs(resumedText(*minute.missingSeconds)) : QString();
+    const QString resumed = minute.missingSeconds ? qtext(resumedText(*minute.missingSeconds)) : QString();
     if (in.closable) right.push_back({closeSize, Right::close});
     if (!in.mini && !in.stale) {
         if (!resumed.isEmpty()) right.push_back({advance(base, resumed), Right::resumed});
-        right.push_back({markSize + 3 + advance(base, qs(liveText)), Right::live});
+        right.push_back({markSize + 3 + advance(base, qtext(liveText)), Right::live});
     }
     if (in.mini && in.selected) right.push_back({checkSize, Right::check});
     double rightWidth = 0;
     for (const Right& r : right) rightWidth += r.width + headerGap;
 
-    const QString load = qs(loadText(in.reading.cpu));
+    const QString load = qtext(loadText(in.reading.cpu));
     const bool badge = skin.name == "Graphite" && !in.stale;
     const double loadWidth = advance(loadFont, load) + (badge ? 6 : 0);
-    const QString wholeTitle = qs(titleText(in.mini ? skin.name : in.chip.name, skin.name));
+    const QString wholeTitle = qtext(titleText(in.mini ? skin.name : in.chip.name, skin.name));
     const QString title = elided(titleFont, wholeTitle, width - loadWidth - headerGap - rightWidth);
     const double titleWidth = advance(titleFont, title);
     plan.texts.push_back({QRectF(0, 0, titleWidth, height), title, titleFont, skin.ink});
@@ -96,7 +89,7 @@ double placeHeader(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& mi
                 plan.shapes.push_back(
                     {QRectF(x, (height - markSize) / 2, markSize, markSize), skin.trace, square ? 0.0 : 3.0});
                 plan.texts.push_back(
-                    {QRectF(x + markSize + 3, 0, r.width - markSize - 3, height), qs(liveText), base, skin.ink});
+                    {QRectF(x + markSize + 3, 0, r.width - markSize - 3, height), qtext(liveText), base, skin.ink});
                 break;
             }
             case Right::check:
@@ -118,15 +111,15 @@ double placeRow(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& minut
     if (row.first) {
         const QFont bankFont = chipTitleFont(skin, in.mini ? 9 : 11);
         const double height = std::max(lineHeight(bankFont), lineHeight(base));
-        const QString clock = qs(bankClockText(row.bank, reading));
+        const QString clock = qtext(bankClockText(row.bank, reading));
         const double clockWidth = advance(base, clock);
         const QRectF clockRect(width - clockWidth, y, clockWidth, height);
         plan.texts.push_back({clockRect, clock, base, skin.ink, Qt::AlignRight | Qt::AlignVCenter});
-        plan.help.push_back({clockRect, qs(bankClockHelp(row.bank, reading))});
-        const QString count = in.mini ? QString() : qs(coreCountText(row.bank.ids.size()));
+        plan.help.push_back({clockRect, qtext(bankClockHelp(row.bank, reading))});
+        const QString count = in.mini ? QString() : qtext(coreCountText(row.bank.ids.size()));
         const double countWidth = count.isEmpty() ? 0 : advance(base, count) + headerGap;
         const QString title =
-            elided(bankFont, qs(titleText(row.bank.title, skin.name)), width - clockWidth - headerGap - countWidth);
+            elided(bankFont, qtext(titleText(row.bank.title, skin.name)), width - clockWidth - headerGap - countWidth);
         const double titleWidth = advance(bankFont, title);
         plan.texts.push_back({QRectF(0, y, titleWidth, height), title, bankFont, skin.ink});
         if (!count.isEmpty())
@@ -151,12 +144,12 @@ double placeRow(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& minut
         const QRectF line(x + pad, y, cellWidth - 2 * pad, topLine);
         double room = line.width();
         if (!in.mini) {
-            const QString n = qs(coreNumberText(id));
+            const QString n = qtext(coreNumberText(id));
             plan.texts.push_back({line, n, number, skin.muted});
             room -= advance(number, n) + 2;
         }
         const auto value = coreLoad(reading, id);
-        const QString load = value ? qs(roundLoadText(*value)) : QStringLiteral("\u2014");
+        const QString load = value ? qtext(roundLoadText(*value)) : QStringLiteral("\u2014");
         plan.texts.push_back({line, load, fitted(loadFont, load, room), in.stale ? skin.muted : skin.ink,
                               (in.mini ? Qt::AlignHCenter : Qt::AlignRight) | Qt::AlignVCenter});
         ChipStrip strip{std::vector<std::optional<double>>(ChipStrip::slotCount), skin, false};
@@ -168,7 +161,7 @@ double placeRow(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& minut
         plan.cells.push_back({id, QRectF(x, y, cellWidth, stripRect.bottom() - y)});
     }
     y += topLine + 2 + stripHeight;
-    plan.rows.push_back({QRectF(0, top, width, y - top), qs(rowAccessibleText(row, reading))});
+    plan.rows.push_back({QRectF(0, top, width, y - top), qtext(rowAccessibleText(row, reading))});
     return y;
 }
 
@@ -189,13 +182,13 @@ double placeGpu(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& minut
         if (const auto& slot = minute.slots[std::size_t(k)]) strip.values[std::size_t(k)] = slot->gpu;
     const QRectF stripRect(pad, y, inner, 17);
     plan.strips.push_back({stripRect, std::move(strip), in.stale ? 0.5 : 1.0});
-    plan.gpuStrip = ChipPlan::Spot{stripRect, qs(gpuHistoryLabel)};
+    plan.gpuStrip = ChipPlan::Spot{stripRect, qtext(gpuHistoryLabel)};
     y += stripRect.height() + 3;
     const QFont axis = themeFont(FontDesign::Monospaced, 9, QFont::Normal);
     const double axisHeight = lineHeight(axis);
-    plan.texts.push_back({QRectF(pad, y, inner, axisHeight), qs(axisStartText), axis, skin.muted});
+    plan.texts.push_back({QRectF(pad, y, inner, axisHeight), qtext(axisStartText), axis, skin.muted});
     plan.texts.push_back(
-        {QRectF(pad, y, inner, axisHeight), qs(axisEndText), axis, skin.muted, Qt::AlignRight | Qt::AlignVCenter});
+        {QRectF(pad, y, inner, axisHeight), qtext(axisEndText), axis, skin.muted, Qt::AlignRight | Qt::AlignVCenter});
     y += axisHeight + pad;
     plan.shapes[shapeIndex] = {QRectF(0, top, width, y - top), skin.well, skin.radius};
     return y;

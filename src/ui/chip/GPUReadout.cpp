@@ -1,20 +1,9 @@
 #include "ui/chip/GPUReadout.h"
 
+#include "ui/chip/ChipFonts.h"
 #include "ui/chip/ChipTexts.h"
 
 namespace vantelo {
-
-QFont chipFont(const InstrumentTheme& skin, int points, QFont::Weight weight) {
-    QFont font = themeFont(skin.design, points, weight);
-    if (skin.name == "Cobalt") font.setStretch(QFont::Condensed);
-    return font;
-}
-
-QFont chipTitleFont(const InstrumentTheme& skin, int points) {
-    QFont font = chipFont(skin, points, QFont::DemiBold);
-    font.setItalic(skin.name == "Ember");
-    return font;
-}
 
 QString GPUReadout::title() const { return QString::fromStdString(gpuTitle(cores)); }
 

@@ -23,9 +23,4 @@ struct GPUReadout {
     QColor valueColour(bool stale) const;
 };
 
-// The chip view's fonts: the theme's design at a size in points, condensed for Cobalt.
-QFont chipFont(const InstrumentTheme& skin, int points, QFont::Weight weight);
-// The title style of the header and the bank lines: semibold, italic for Ember.
-QFont chipTitleFont(const InstrumentTheme& skin, int points);
-
 }  // namespace vantelo
