@@ -17,4 +17,7 @@ struct NamedPicture {
 // first Reading; then each settings pane.
 std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qreal scale);
 
+// The folder ranking and the latency line in every palette and variant, then unscanned and off.
+std::vector<NamedPicture> usagePictures(qreal scale);
+
 }  // namespace vantelo::gallery
