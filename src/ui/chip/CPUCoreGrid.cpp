@@ -89,17 +89,6 @@ void CPUCoreGrid::setInput(Reading reading, InstrumentTheme skin, int columns, C
     replan();
 }
 
-int CPUCoreGrid::heightForWidth(int width) const {
-    return int(planFor(reading_, skin_, columns_, chip_, width).size.height());
-}
-
-QSize CPUCoreGrid::sizeHint() const { return {int(plan().size.width()), int(plan().size.height())}; }
-
-void CPUCoreGrid::resizeEvent(QResizeEvent* event) {
-    PlannedView::resizeEvent(event);
-    if (plan().size.width() != width()) replan();
-}
-
-void CPUCoreGrid::replan() { setPlan(planFor(reading_, skin_, columns_, chip_, std::max(width(), 1))); }
+ChipPlan CPUCoreGrid::planAt(double width) const { return planFor(reading_, skin_, columns_, chip_, width); }
 
 }  // namespace vantelo

@@ -26,16 +26,10 @@ public:
     static ChipPlan planFor(const Reading& reading, const InstrumentTheme& skin, int columns, const ChipHardware& chip,
                             double width);
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    ChipPlan planAt(double width) const override;
 
 private:
-    void replan();
-
     Reading reading_;
     InstrumentTheme skin_{"Phosphor", false};
     int columns_ = 8;

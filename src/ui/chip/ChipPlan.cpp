@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+// The minute has a member named `slots`, which Qt's keyword macro would swallow; this file
+// declares no Qt slots.
+#undef slots
 #include "findings/ChipMinute.h"
 #include "probes/BankClock.h"
 #include "probes/ChipLayout.h"

@@ -2,6 +2,7 @@
 
 #include <QToolButton>
 
+#include "model/Model.h"
 #include "ui/chip/ChipTexts.h"
 
 namespace vantelo {
@@ -29,6 +30,21 @@ void ChipView::setInput(ChipViewInput input) {
     closeButton_->setVisible(area.has_value());
     if (area) closeButton_->setGeometry(area->toAlignedRect());
     setAccessibleName(QString::fromStdString(input.mini ? input.skin.name : input.chip.name));
+}
+
+void ChipView::showModel(const Model& model, const InstrumentTheme& skin, bool mini) {
+    const auto& history = model.history();
+    setVisible(!history.empty());
+    if (history.empty()) return;
+    ChipViewInput input;
+    input.frames = &history;
+    input.reading = history.back();
+    input.skin = skin;
+    input.end = model.chipEnd();
+    input.stale = model.stale();
+    input.mini = mini;
+    input.chip = ChipHardware::current();
+    setInput(std::move(input));
 }
 
 void ChipView::setClose(std::function<void()> close) { close_ = std::move(close); }

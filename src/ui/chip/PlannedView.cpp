@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
 
 namespace vantelo {
 
@@ -35,6 +36,21 @@ void PlannedView::setPlan(ChipPlan plan) {
     if (!fixedWidth_ && (minimumHeight() != size.height() || maximumHeight() != size.height()))
         setFixedHeight(size.height());
     update();
+}
+
+ChipPlan PlannedView::planAt(double) const { return plan_; }
+
+void PlannedView::replan() { setPlan(planAt(std::max(width(), 1))); }
+
+int PlannedView::heightForWidth(int width) const {
+    return fixedWidth_ ? plan_.size.toSize().height() : int(planAt(width).size.height());
+}
+
+QSize PlannedView::sizeHint() const { return plan_.size.toSize(); }
+
+void PlannedView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!fixedWidth_ && plan_.size.width() != width()) replan();
 }
 
 void PlannedView::paintEvent(QPaintEvent*) {

@@ -17,11 +17,19 @@ public:
     explicit PlannedView(bool fixedWidth, QWidget* parent = nullptr);
 
     const ChipPlan& plan() const { return plan_; }
+
+    bool hasHeightForWidth() const override { return !fixedWidth_; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
     // The named accessibility elements, in plan order.
     const std::vector<QWidget*>& spots() const { return spots_; }
 
 protected:
     void setPlan(ChipPlan plan);
+    // A view without a fixed width makes its plan for each width it is given.
+    virtual ChipPlan planAt(double width) const;
+    void replan();
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     bool event(QEvent* event) override;
 

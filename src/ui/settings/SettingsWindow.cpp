@@ -100,17 +100,8 @@ public:
     }
     void present(const InstrumentTheme& theme, const Model& model) {
         theme_ = theme;
-        const auto latest = model.latest();
-        setVisible(latest.has_value());
-        if (!latest) return;
-        ChipViewInput input;
-        input.frames = &model.history();
-        input.reading = *latest;
-        input.skin = theme;
-        input.end = model.chipEnd();
-        input.stale = model.stale();
-        input.chip = ChipHardware::current();
-        view_->setInput(std::move(input));
+        setVisible(!model.history().empty());
+        view_->showModel(model, theme);
         update();
     }
 

@@ -1,6 +1,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -10,6 +11,9 @@
 #include "ui/chip/CPUCoreGrid.h"
 #include "ui/chip/ChipTexts.h"
 #include "ui/chip/ChipView.h"
+#include "ui/chip/GPUReadout.h"
+#include "ui/inspector/ChipPlace.h"
+#include "ui/inspector/InspectorPanel.h"
 #include "ui/settings/SettingsWindow.h"
 
 namespace vantelo {
@@ -184,6 +188,69 @@ TEST_F(ChipSettingsTest, AHiddenWindowCatchesUpWhenShown) {
     ASSERT_FALSE(view->plan().strips.empty());
     EXPECT_EQ(view->plan().strips[0].strip.values[29], 45.0);
     window.close();
+}
+
+class ChipPlaceTest : public test::PanelFixture {};
+
+TEST_F(ChipPlaceTest, TheCpuSectionFollowsEveryMomentWithTheSameWidgets) {
+    auto model = makeModel();
+    InspectorPanel panel(model.get(), InspectorPanel::Machine{2, 1ull << 30});
+    using Place = InspectorPanel::Place;
+    auto* chip = qobject_cast<ChipPlace*>(panel.hosted(Place::chipView));
+    auto* gpu = qobject_cast<GpuPlace*>(panel.hosted(Place::gpuReadout));
+    ASSERT_TRUE(chip && gpu);
+    model->setView("CPU");
+    settle();
+    EXPECT_FALSE(chip->isVisibleTo(&panel)) << "nothing to draw before the first reading";
+
+    const std::size_t cores = ChipHardware::current().groups(2).front().ids.size();
+    auto history = test::chipHistory(20, int(cores), test::origin, [](int i, int) { return 3.0 * i; });
+    history[10].gpu.reset();
+    model->merge(history);
+    settle();
+    ChipView* view = chip->view();
+    EXPECT_TRUE(chip->isVisibleTo(&panel));
+    EXPECT_EQ(view->plan().strips[0].strip.values[29], 57.0);
+    EXPECT_TRUE(view->plan().text(QStringLiteral("Live")));
+    EXPECT_EQ(chip->grid()->plan().rows.front().value, "57.0%");
+    EXPECT_EQ(gpu->readout()->plan().texts[1].text, "19.0%");
+
+    // Scrubbing to an earlier reading: its own minute ends there, and it is no longer live.
+    panel.scrub(history[10].date);
+    settle();
+    EXPECT_EQ(chip->view(), view);
+    EXPECT_EQ(view->plan().strips[0].strip.values[29], 30.0);
+    EXPECT_EQ(chip->grid()->plan().rows.front().value, "30.0%");
+    EXPECT_EQ(gpu->readout()->plan().texts[1].text, "Load unavailable");
+
+    // Back to live, and the recorder falls silent: the view dims and its minute slides on.
+    panel.backToLive();
+    setClock(20);
+    model->watchdogTick();
+    settle();
+    ASSERT_TRUE(model->stale());
+    EXPECT_EQ(view->plan().strips[0].opacity, 0.5);
+    EXPECT_FALSE(view->plan().text(QStringLiteral("Live")));
+    EXPECT_FALSE(view->plan().strips[0].strip.values[29]);
+
+    // The palette follows the settings without a new widget.
+    model->setPalette("Ember");
+    settle();
+    EXPECT_EQ(view->plan().skin.name, "Ember");
+    EXPECT_EQ(chip->view(), view);
+}
+
+TEST(ChipPlace, TheHandleSitsRightOfTheChipView) {
+    ChipPlace place(test::twoCoreVm());
+    auto* handle = new QPushButton(QStringLiteral(" Float CPU & GPU"));
+    place.setHandle(handle);
+    EXPECT_EQ(place.handle(), handle);
+    EXPECT_EQ(handle->parentWidget(), &place);
+    QPointer<QPushButton> first = handle;
+    place.setHandle(new QPushButton(QStringLiteral("other")));
+    EXPECT_TRUE(first.isNull());
+    place.setHandle(nullptr);
+    EXPECT_EQ(place.handle(), nullptr);
 }
 
 }  // namespace
