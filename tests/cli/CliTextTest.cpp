@@ -7,6 +7,7 @@
 #include "cli/ReadingLines.h"
 #include "cli/TextTable.h"
 #include "cli/TimeArguments.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace vantelo {
 namespace {
@@ -141,6 +142,9 @@ TEST_F(InUtc, HistoryRowUsesTheSharedFormattersAndMarksAbsence) {
     const std::vector<std::string> expected{"12:00:05", "23.4%", "8.1 GB", "0 B", "4.10 KB/s",
                                             "\u2014",   "12.3 KB/s", "\u2014", "b 12.0%"};
     EXPECT_EQ(ReadingLines::historyRow(r), expected);
+    test::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << test::DecimalCommaLocale::missing;
+    EXPECT_EQ(ReadingLines::historyRow(r), expected) << comma.name();
 }
 
 }  // namespace
