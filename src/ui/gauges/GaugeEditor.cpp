@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QFrame>
 #include <QVBoxLayout>
 
 #include "ui/theme/ActiveTheme.h"
@@ -53,8 +53,8 @@ GaugeEditor::GaugeEditor(DraftState* state, QWidget* parent) : QWidget(parent), 
     heading_->setObjectName(QStringLiteral("editorHeading"));
     layout->addWidget(heading_);
 
-    pages_ = new QStackedWidget(this);
-    auto* fields = new QWidget(pages_);
+    auto* fields = new QWidget(this);
+    fields_ = fields;
     auto* form = new QFormLayout(fields);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(4);
@@ -100,14 +100,14 @@ GaugeEditor::GaugeEditor(DraftState* state, QWidget* parent) : QWidget(parent), 
     fileForm->addRow(QStringLiteral("Field"), field_);
     fileForm->addRow(QStringLiteral("Unit"), limited(unit_, "Up to 24 characters."));
     form->addRow(fileRows_);
-    pages_->addWidget(fields);
+    layout->addWidget(fields);
 
-    source_ = new QPlainTextEdit(pages_);
+    source_ = new QPlainTextEdit(this);
     source_->setObjectName(QStringLiteral("editorSource"));
     source_->setTabChangesFocus(true);
-    source_->setMinimumHeight(150);
-    pages_->addWidget(source_);
-    layout->addWidget(pages_);
+    source_->setFixedHeight(170);
+    source_->hide();
+    layout->addWidget(source_);
 
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("editorProblem"));
@@ -129,6 +129,12 @@ GaugeEditor::GaugeEditor(DraftState* state, QWidget* parent) : QWidget(parent), 
     buttons->addWidget(discard_);
     buttons->addWidget(save_);
     layout->addLayout(buttons);
+
+    divider_ = new QFrame(this);
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFixedHeight(1);
+    divider_->setAutoFillBackground(true);
+    layout->addWidget(divider_);
 
     for (QLineEdit* edit : {title_, processes_, file_, field_, unit_})
         connect(edit, &QLineEdit::textEdited, this, &GaugeEditor::fieldsEdited);
@@ -156,6 +162,10 @@ void GaugeEditor::setTheme(const InstrumentTheme& theme) {
     problem_->setFont(caption);
     setTextColour(problem_, theme.secondary);
     source_->setFont(themeFont(FontDesign::Monospaced, 11, QFont::Normal));
+    QPalette rule = divider_->palette();
+    rule.setColor(QPalette::Window, theme.rule);
+    divider_->setPalette(rule);
+    divider_->setFrameShape(QFrame::NoFrame);
 }
 
 void GaugeEditor::load(const Recipe& recipe) {
@@ -216,7 +226,8 @@ void GaugeEditor::sync() {
     }
     loading_ = true;
     editRecipe_->setChecked(state_->editing());
-    pages_->setCurrentIndex(state_->editing() ? 1 : 0);
+    fields_->setVisible(!state_->editing());
+    source_->setVisible(state_->editing());
     if (state_->editing() && source_->toPlainText() != qs(state_->source()))
         source_->setPlainText(qs(state_->source()));
     loading_ = false;

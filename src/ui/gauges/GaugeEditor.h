@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
+class QFrame;
 
 namespace vantelo {
 
@@ -36,7 +36,8 @@ private:
     bool loading_ = false;
 
     QLabel* heading_ = nullptr;
-    QStackedWidget* pages_ = nullptr;
+    QWidget* fields_ = nullptr;
+    QFrame* divider_ = nullptr;
     QLineEdit* title_ = nullptr;
     QComboBox* sensor_ = nullptr;
     QComboBox* chart_ = nullptr;
