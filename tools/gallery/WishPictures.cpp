@@ -103,23 +103,27 @@ std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qrea
     using Stage = std::function<void(WishBench&)>;
     const std::pair<const char*, Stage> states[] = {
         {"idle", [](WishBench&) {}},
-        {"list", [](WishBench& b) {
+        {"list",
+         [](WishBench& b) {
              typeWish(b, "disk");
              b.state->move(1);
          }},
         {"no-match", [](WishBench& b) { typeWish(b, "fan speed of the GPU"); }},
-        {"asking", [](WishBench& b) {
+        {"asking",
+         [](WishBench& b) {
              typeWish(b, "fan speed");
              b.state->dismiss();
              b.model->setCustomWish(CustomWish::asking("Codex"));
          }},
-        {"preview", [&log](WishBench& b) {
+        {"preview",
+         [&log](WishBench& b) {
              b.state->addIdea(Recipe{.title = "JSON measurement", .sensor = Sensor::fileValue});
              b.state->readPreview(log);
              while (b.state->generating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
          }},
         {"editor", [](WishBench& b) { b.model->setCustomWish(CustomWish::ready(drafted(), "CPU")); }},
-        {"problem", [](WishBench& b) {
+        {"problem",
+         [](WishBench& b) {
              b.model->setCustomWish(
                  CustomWish::failed("Codex could not complete the wish. Check its local sign-in and usage limits."));
          }},

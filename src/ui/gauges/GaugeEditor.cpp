@@ -2,12 +2,12 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QFrame>
 #include <QVBoxLayout>
 
 #include "ui/theme/ActiveTheme.h"

@@ -235,13 +235,8 @@ void DraftState::setEditing(bool editing) {
         problem_.clear();
     } else {
         // Back to the fields only with text that still is a recipe, so no edit is lost silently.
-        std::string reason;
-        auto decoded = Recipe::decode(source_, &reason);
-        if (!decoded) {
-            problem_ = "The recipe text is not a recipe: " + reason;
-            publish();
-            return;
-        }
+        auto decoded = decodedSource();
+        if (!decoded) return;
         draft_ = std::move(*decoded);
         editing_ = false;
         source_.clear();
@@ -249,6 +244,16 @@ void DraftState::setEditing(bool editing) {
         ++draftGeneration_;
     }
     publish();
+}
+
+std::optional<Recipe> DraftState::decodedSource() {
+    std::string reason;
+    auto decoded = Recipe::decode(source_, &reason);
+    if (!decoded) {
+        problem_ = "The recipe text is not a recipe: " + reason;
+        publish();
+    }
+    return decoded;
 }
 
 void DraftState::setSource(const std::string& source) {
@@ -260,13 +265,8 @@ void DraftState::saveDraft() {
     if (!draft_) return;
     Recipe recipe = *draft_;
     if (editing_) {
-        std::string reason;
-        auto decoded = Recipe::decode(source_, &reason);
-        if (!decoded) {
-            problem_ = "The recipe text is not a recipe: " + reason;
-            publish();
-            return;
-        }
+        auto decoded = decodedSource();
+        if (!decoded) return;
         recipe = std::move(*decoded);
     }
     const auto id = store(recipe, editID_);

@@ -120,6 +120,8 @@ private:
     void openDraft(Recipe recipe, std::optional<std::string> id, std::optional<Recipe> fromWish);
     void closeDraft();
     void closePreview();
+    // The edited text as a recipe, or nothing with the problem line saying why.
+    std::optional<Recipe> decodedSource();
     void settleFailure();
     void settleReady(const std::optional<Recipe>& taken);
     // Saves into the current view; the new id, or nothing with the problem line set.

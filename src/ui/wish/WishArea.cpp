@@ -151,8 +151,9 @@ void WishArea::buildPreview(QVBoxLayout* layout) {
     fieldRows_->setContentsMargins(0, 0, 0, 0);
     fieldRows_->setSpacing(2);
     fieldGroup_ = new QButtonGroup(this);
-    connect(fieldGroup_, &QButtonGroup::buttonClicked, state_,
-            [this](QAbstractButton* button) { state_->setPreviewField(button->property("field").toString().toStdString()); });
+    connect(fieldGroup_, &QButtonGroup::buttonClicked, state_, [this](QAbstractButton* button) {
+        state_->setPreviewField(button->property("field").toString().toStdString());
+    });
     box->addWidget(fields_);
 
     auto* unitRow = new QHBoxLayout;
@@ -161,7 +162,8 @@ void WishArea::buildPreview(QVBoxLayout* layout) {
     unit_->setObjectName(QStringLiteral("previewUnit"));
     unit_->setMaxLength(24);
     unit_->setPlaceholderText(QStringLiteral("up to 24 characters"));
-    connect(unit_, &QLineEdit::textEdited, state_, [this](const QString& text) { state_->setPreviewUnit(text.toStdString()); });
+    connect(unit_, &QLineEdit::textEdited, state_,
+            [this](const QString& text) { state_->setPreviewUnit(text.toStdString()); });
     unitRow->addWidget(unitLabel);
     unitRow->addWidget(unit_, 1);
     box->addLayout(unitRow);

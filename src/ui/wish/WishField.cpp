@@ -26,8 +26,8 @@ WishField::WishField(int focusRequest, QWidget* parent) : QLineEdit(parent), las
 }
 
 void WishField::update(const QString& text, bool monospaced, int focusRequest) {
-    const QFont wanted =
-        monospaced ? themeFont(FontDesign::Monospaced, 12, QFont::Normal) : themeFont(FontDesign::Default, 13, QFont::Normal);
+    const QFont wanted = monospaced ? themeFont(FontDesign::Monospaced, 12, QFont::Normal)
+                                    : themeFont(FontDesign::Default, 13, QFont::Normal);
     if (font() != wanted) setFont(wanted);
     if (focusRequest != lastFocusRequest_) {
         lastFocusRequest_ = focusRequest;
@@ -62,8 +62,8 @@ bool WishField::event(QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress && !composing_) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) &&
-            complete()) {
+        if (key->key() == Qt::Key_Tab &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) && complete()) {
             event->accept();
             return true;
         }

@@ -13,9 +13,7 @@ using Texts = std::vector<std::string>;
 
 class GaugeEditorTest : public test::WishFixture {
 protected:
-    GaugeEditorTest() : editor(new GaugeEditor(state, &window)) {
-        editor->resize(500, 300);
-    }
+    GaugeEditorTest() : editor(new GaugeEditor(state, &window)) { editor->resize(500, 300); }
     template <typename W>
     W* find(const char* name) const {
         return editor->findChild<W*>(QString::fromLatin1(name));
@@ -76,7 +74,8 @@ TEST_F(GaugeEditorTest, InvalidFieldsAreReportedInTheRecipeWordsAndNothingIsWrit
         const char* message;
     };
     const Case cases[] = {
-        {"blank title", [&] { retype("editorTitle", "   "); }, "Check the title, sensor, process names and chart style."},
+        {"blank title", [&] { retype("editorTitle", "   "); },
+         "Check the title, sensor, process names and chart style."},
         {"81 characters", [&] { retype("editorTitle", QString(81, QLatin1Char('x'))); },
          "Check the title, sensor, process names and chart style."},
         {"empty process name", [&] { retype("editorProcesses", "cc1,,ld"); },

@@ -50,7 +50,8 @@ TEST_F(WishAreaTest, IdeasOpensEveryCandidateWithTheTopProcessAndFocusesTheField
 
 TEST_F(WishAreaTest, TypingFiltersAndArrowsStopAtBothEnds) {
     QTest::keyClicks(field(), "disk");
-    EXPECT_EQ(listed(), (Texts{"Graph disk writes per second", "Track free disk space", "Graph disk reads per second"}));
+    EXPECT_EQ(listed(),
+              (Texts{"Graph disk writes per second", "Track free disk space", "Graph disk reads per second"}));
     EXPECT_EQ(highlightedText(), "Graph disk writes per second");
     QTest::keyClick(field(), Qt::Key_Up);
     EXPECT_EQ(highlightedText(), "Graph disk writes per second");
@@ -188,9 +189,10 @@ TEST_F(FileValueTest, ChoosingTheIdeaOpensThePreviewInsteadOfSaving) {
 }
 
 TEST_F(FileValueTest, ListsTheNumericFieldsOfTheLastObjectAndSavesTheChosenOne) {
-    const auto log = files.write("sensors.jsonl", "{\"cpu\":{\"temp\":50}}\n"
-                                                   "{\"cpu\":{\"temp\":61.5,\"ok\":true},\"jobs\":3,\"host\":\"x\"}\n"
-                                                   "{\"cpu\":{\"te");
+    const auto log = files.write("sensors.jsonl",
+                                 "{\"cpu\":{\"temp\":50}}\n"
+                                 "{\"cpu\":{\"temp\":61.5,\"ok\":true},\"jobs\":3,\"host\":\"x\"}\n"
+                                 "{\"cpu\":{\"te");
     openPreview();
     choose(log);
     EXPECT_EQ(dialogs, 1);
