@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "probes/linux/RegularFile.h"
+
 namespace vantelo::Paths {
 
 namespace fs = std::filesystem;
@@ -60,7 +62,11 @@ std::optional<std::string> createPrivateDirectories(const fs::path& directory) {
 
 std::optional<std::string> prepare() {
     if (auto failure = createPrivateDirectories(history())) return failure;
-    return createPrivateDirectories(recipes());
+    if (auto failure = createPrivateDirectories(recipes())) return failure;
+    for (const fs::path* folder : {&root(), &history(), &recipes()}) {
+        if (auto problem = privateFolderProblem(folder->string())) return problem;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vantelo::Paths

@@ -99,6 +99,11 @@ void Model::start() {
     watchdog_->start();
 }
 
+FolderUsage& Model::folderUsage() {
+    if (!folderUsage_) folderUsage_ = std::make_unique<FolderUsage>(*store_, options_.folderUsage);
+    return *folderUsage_;
+}
+
 void Model::stop() {
     if (watchdog_) {
         watchdog_->stop();

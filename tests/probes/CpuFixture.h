@@ -65,8 +65,13 @@ inline std::vector<FakeCpu> armThreeClusters(std::int64_t secondPackage = 0) {
     return joined({cpuRange(0, 3, 459, 0), cpuRange(4, 9, 1024, 1), cpuRange(10, 15, 1024, 2, secondPackage)});
 }
 
-inline void writePolicy(const std::filesystem::path& sysfs, const std::string& policy, const std::string& cpus) {
+// A policy governing CPUs first to last. cpufreq_show_cpus() in drivers/cpufreq/cpufreq.c prints
+// related_cpus and affected_cpus as "0 1 2 3", never as a range.
+inline void writePolicy(const std::filesystem::path& sysfs, const std::string& policy, int first, int last) {
+    std::string cpus;
+    for (int cpu = first; cpu <= last; ++cpu) cpus += (cpu == first ? "" : " ") + std::to_string(cpu);
     writeFile(sysfs / ("devices/system/cpu/cpufreq/" + policy + "/related_cpus"), cpus + "\n");
+    writeFile(sysfs / ("devices/system/cpu/cpufreq/" + policy + "/affected_cpus"), cpus + "\n");
 }
 
 inline void writeTimeInState(const std::filesystem::path& sysfs, const std::string& policy, const TimeInState& rows) {
@@ -83,9 +88,9 @@ inline void writeCurrent(const std::filesystem::path& sysfs, const std::string& 
 // also boost to 3.5 GHz, so the performance table has four entries.
 inline void writeThreeClusterMachine(const std::filesystem::path& sysfs) {
     writeCpus(sysfs, armThreeClusters());
-    writePolicy(sysfs, "policy0", "0-3");
-    writePolicy(sysfs, "policy4", "4-9");
-    writePolicy(sysfs, "policy10", "10-15");
+    writePolicy(sysfs, "policy0", 0, 3);
+    writePolicy(sysfs, "policy4", 4, 9);
+    writePolicy(sysfs, "policy10", 10, 15);
 }
 
 // Cumulative time at some of those frequencies; the others stay fixed.

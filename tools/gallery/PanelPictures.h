@@ -21,4 +21,7 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
 // file, editing a drafted recipe and showing a problem, in every palette and variant.
 std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qreal scale);
 
+// The folder ranking and the latency line in every palette and variant, then unscanned and off.
+std::vector<NamedPicture> usagePictures(qreal scale);
+
 }  // namespace vantelo::gallery
