@@ -86,6 +86,23 @@ FileText readRegularFile(const char* path, std::size_t maxBytes, int flags) {
     return result;
 }
 
+std::optional<std::string> setAsideUnsafeFile(const std::string& path, std::size_t maxBytes) {
+    RegularFile file = openRegularFile(path.c_str(), O_RDONLY);
+    std::string reason;
+    if (file) {
+        if (file.size <= maxBytes) return std::nullopt;
+        reason = "larger than " + capText(maxBytes);
+    } else {
+        // Missing is the first start; unreadable cannot hang or flood anything.
+        if (file.error == ENOENT || file.error == EACCES) return std::nullopt;
+        reason = file.reason;
+    }
+    const std::string aside = path + ".unsafe";
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return "Cannot move " + path + " aside (" + reason + "): " + std::strerror(errno) + ".";
+    return "Moved " + path + " to " + aside + ": " + reason + ".";
+}
+
 std::optional<std::string> privateFolderProblem(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) return std::nullopt;

@@ -43,6 +43,12 @@ FileText readRegularFile(const char* path, std::size_t maxBytes, int flags = 0);
 // "1 MB", "64 MB": the caps as the messages state them.
 std::string capText(std::size_t maxBytes);
 
+// For a file read by a library that cannot be told how to open it (QSettings would wait forever on
+// a FIFO and read a device or a huge file whole): when `path` is there but is not a regular file of
+// at most maxBytes, it is renamed to "<path>.unsafe" so the library starts afresh. Returns what was
+// done as a sentence; nothing when the file is fine or absent.
+std::optional<std::string> setAsideUnsafeFile(const std::string& path, std::size_t maxBytes);
+
 // A folder the program writes into must be the user's own and closed to others, as ssh demands of
 // its folder; otherwise anyone could plant links or read what is written. Nothing when it is fine
 // (or does not exist yet); else the refusal as a sentence.
