@@ -9,7 +9,7 @@ packages=(
   libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  dbus-daemon trayer xdotool
+  dbus-daemon trayer xdotool openbox
   iputils-ping
   locales
 )
