@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
                    folder / (std::string("theme-tiles-") + (dark ? "dark" : "light") + ".png"));
     for (const auto& picture : gallery::panelPictures(history, scale))
         ok &= save(picture.image, folder / (picture.name + ".png"));
+    for (const auto& picture : gallery::wishPictures(history, scale))
+        ok &= save(picture.image, folder / (picture.name + ".png"));
     for (const auto& picture : gallery::usagePictures(scale))
         ok &= save(picture.image, folder / (picture.name + ".png"));
     for (const auto& picture : gallery::chipPictures(scale))
