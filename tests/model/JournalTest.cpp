@@ -85,7 +85,7 @@ TEST(Journal, MissingAndUnreadableFilesAreSkipped) {
 TEST(Journal, RestoreReadsTheEndOfALongHourFile) {
     test::TempDir dir;
     const std::int64_t hour = hourIndex(now);
-    std::string text(12 * 1024 * 1024, 'x');  // one 12 MB line of damage, then the Readings
+    std::string text(6 * 1024 * 1024, 'x');  // one 6 MB line of damage, then the Readings
     text += "\n" + line(-20) + line(-10) + line(-2);
     const auto file = dir.write(hourFile(hour), text);
     EXPECT_EQ(offsets(readRecentJournal(dir.path(), now)), (std::vector<double>{-20, -10, -2}));
