@@ -1,5 +1,8 @@
 #include "ui/floating/TearOffHandle.h"
 
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -30,6 +33,21 @@ TearOffHandle::TearOffHandle(Instrument instrument, Detach detach, QWidget* pare
     connect(this, &QToolButton::clicked, this, [this] {
         if (!releasing_) this->detach(std::nullopt);
     });
+}
+
+void TearOffHandle::showEvent(QShowEvent* event) {
+    QToolButton::showEvent(event);
+    // With VANTELO_NAMED_HANDLES set, each handle is its own X window named after its accessible
+    // name, so X automation (xdotool, the end-to-end tests) can find and drag it.
+    if (named_ || qEnvironmentVariableIsEmpty("VANTELO_NAMED_HANDLES")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    named_ = true;
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    const QByteArray name = accessibleName().toUtf8();
+    xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(winId()), XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, name.size(), name.constData());
+    xcb_flush(x11->connection());
 }
 
 void TearOffHandle::mousePressEvent(QMouseEvent* event) {

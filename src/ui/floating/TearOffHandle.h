@@ -25,6 +25,7 @@ public:
     bool dragged() const { return dragged_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -38,6 +39,7 @@ private:
     bool dragged_ = false;
     // Set while the button's own release handling runs, so its clicked signal does not detach twice.
     bool releasing_ = false;
+    bool named_ = false;
 };
 
 // The handle's picture: a window with a smaller one in front, in `colour`.
