@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +62,11 @@ protected:
         tray = std::make_unique<test::ChildProcess>(trayer);
         ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
 
+        // Ten minutes of a busy machine in the journal, so the charts have something to move.
+        const std::string journal = "python3 -c \"import sys, time; sys.path.insert(0, '" VANTELO_SOURCE_DIR
+                                    "/bench'); from cli_history import write_journal; write_journal('" +
+                                    (dir / "data" / "History").string() + "', 300, time.time())\"";
+        ASSERT_EQ(std::system(journal.c_str()), 0);
         // A saved gauge in the CPU view.
         std::filesystem::create_directories(dir / "data" / "Gauges");
         std::ofstream(dir / "data" / "Gauges" / "busy.json")
@@ -114,6 +121,20 @@ protected:
         auto found = windows(search);
         if (found.empty()) return std::nullopt;
         return found.front();
+    }
+    // A top-level window's client area on the screen. xdotool counts a reparented window's offset
+    // inside its frame twice; xwininfo does not.
+    Window absolute(const Window& w) const {
+        Window out = w;
+        std::istringstream info(x("xwininfo -id " + w.id));
+        for (std::string line; std::getline(info, line);) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (line.find("Absolute upper-left X") != std::string::npos) out.x = value;
+            if (line.find("Absolute upper-left Y") != std::string::npos) out.y = value;
+        }
+        return out;
     }
 
     Extents extents(const Window& w) const {
@@ -175,12 +196,43 @@ protected:
     }
     bool popupShown() const { return !windows("--onlyvisible --name '^Vantelo Inspector$'").empty(); }
 
-    void openPopup() {
-        ASSERT_TRUE(eventually([&] { return trayIcons().size() == 2; }, 20s));
-        // The default pins: CPU first.
-        const Window icon = trayIcons().front();
-        click(icon.x + icon.width / 2, icon.y + icon.height / 2);
-        ASSERT_TRUE(eventually([&] { return popupShown(); }));
+    // The recorder has written a reading, so the inspector shows its sections.
+    bool recorded() const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "data" / "History", error))
+            if (entry.path().extension() == ".jsonl" && std::filesystem::file_size(entry.path(), error) > 0) return true;
+        return false;
+    }
+
+    // Where the inspector's handle with this accessible name is, as the application publishes it.
+    std::optional<Window> handleNamed(const std::string& name) const {
+        const auto popup = window("--onlyvisible --name '^Vantelo Inspector$'");
+        if (!popup) return std::nullopt;
+        std::string property = "_VANTELO_" + name;
+        std::replace(property.begin(), property.end(), ' ', '_');
+        const std::string line = x("xprop -id " + popup->id + " " + property);
+        const auto quote = line.find('"');
+        Window w;
+        if (quote == std::string::npos ||
+            std::sscanf(line.c_str() + quote + 1, "%d %d %d %d", &w.x, &w.y, &w.width, &w.height) != 4)
+            return std::nullopt;
+        return w;
+    }
+
+    // Opens the inspector from the tray icon whose view shows the handle named `handleName`; the
+    // tray decides the icons' order.
+    std::optional<Window> openPopupWith(const std::string& handleName) {
+        if (!eventually([&] { return trayIcons().size() == 2 && recorded(); }, 20s)) return std::nullopt;
+        for (const Window& icon : trayIcons()) {
+            click(icon.x + icon.width / 2, icon.y + icon.height / 2);
+            if (!eventually([&] { return popupShown(); })) return std::nullopt;
+            std::optional<Window> handle;
+            if (eventually([&] { return (handle = handleNamed(handleName)).has_value(); }, 3s))
+                return handle;
+            x("xdotool key Escape");
+            if (!eventually([&] { return !popupShown(); })) return std::nullopt;
+        }
+        return std::nullopt;
     }
 
     test::XDisplay display;
@@ -193,23 +245,24 @@ protected:
     std::unique_ptr<QGuiApplication> gui;
 };
 
-TEST_F(FloatingEndToEnd, AGaugeDraggedOutFloatsAboveOtherWindowsKeepsDrawingAndCloses) {
+TEST_F(FloatingEndToEnd, TheNetworkChartDraggedOutFloatsAboveOtherWindowsKeepsDrawingAndCloses) {
     launch();
-    openPopup();
-    const std::string handleName = std::string("'^Float ") + gaugeTitle + "$'";
-    std::optional<Window> handle;
-    ASSERT_TRUE(eventually([&] { return (handle = window("--onlyvisible --name " + handleName)).has_value(); }));
+    const std::string title = "Network throughput";
+    const std::optional<Window> handle = openPopupWith("Float " + title);
     screenshot("floating-popup.png");
+    ASSERT_TRUE(handle);
 
     const QPoint drop(420, 380);
     drag(handle->rect().center(), drop);
     std::optional<Window> panel;
-    const std::string panelName = std::string("--onlyvisible --name '^") + gaugeTitle + "$'";
-    ASSERT_TRUE(eventually([&] { return (panel = window(panelName)).has_value() && extents(*panel).top > 0; }));
-    ASSERT_TRUE(eventually([&] {
+    const std::string panelName = "--onlyvisible --name '^" + title + "$'";
+    const bool appeared = eventually([&] {
         panel = window(panelName);
+        if (panel) panel = absolute(*panel);
         return panel && extents(*panel).top > 0;
-    }));
+    });
+    screenshot("floating-dropped.png");
+    ASSERT_TRUE(appeared);
     // The frame's top-left corner 25 points left of and 10 above the pointer.
     const Extents frame = extents(*panel);
     EXPECT_NEAR(panel->x - frame.left, drop.x() - 25, 2);
