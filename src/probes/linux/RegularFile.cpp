@@ -62,8 +62,9 @@ FileText readRegularFile(const char* path, std::size_t maxBytes, int flags) {
     }
     if (file.size > maxBytes) return tooLarge();
     // The size may change under us (or be 0 for generated files): read until the end, one byte
-    // past the cap at most.
-    std::string text(static_cast<std::size_t>(file.size), '\0');
+    // past the cap at most. One spare byte shows the end of a file that kept its size without a
+    // second buffer.
+    std::string text(static_cast<std::size_t>(file.size) + 1, '\0');
     std::size_t filled = 0;
     while (true) {
         if (filled == text.size()) {

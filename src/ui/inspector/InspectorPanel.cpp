@@ -20,6 +20,7 @@
 #include "app/TimeFormat.h"
 #include "model/History.h"
 #include "probes/ChipHardware.h"
+#include "ui/inspector/ChipPlace.h"
 #include "ui/inspector/CpuSection.h"
 #include "ui/inspector/DiskSection.h"
 #include "ui/inspector/MemorySection.h"
@@ -115,6 +116,14 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     footer->addStretch(1);
     footer->addWidget(footerDesign_);
     layout->addLayout(footer);
+
+    // The processor's own widgets follow every moment the panel shows.
+    auto* chip = new ChipPlace;
+    auto* gpu = new GpuPlace;
+    connect(this, &InspectorPanel::momentShown, chip, &ChipPlace::showMoment);
+    connect(this, &InspectorPanel::momentShown, gpu, &GpuPlace::showMoment);
+    host(Place::chipView, chip);
+    host(Place::gpuReadout, gpu);
 
     if (model_) connect(model_, &Model::changed, pending_, qOverload<>(&QTimer::start));
     refresh();
