@@ -16,6 +16,7 @@
 #include "ui/StatusTexts.h"
 #include "ui/floating/InstrumentCharts.h"
 #include "ui/floating/TearOffHandle.h"
+#include "ui/inspector/ChipPlace.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/status/StatusReadout.h"
@@ -276,6 +277,8 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
         instruments().show(instrument, point);
     };
     panel->host(InspectorPanel::Place::networkHandle, new TearOffHandle(Instrument::network(), detach));
+    if (auto* chip = qobject_cast<ChipPlace*>(panel->hosted(InspectorPanel::Place::chipView)))
+        chip->setHandle(new TearOffHandle(Instrument::chip(), detach));
     popup.setContent(panel);
 
     const QRect anchor = anchorRect(item);

@@ -2,10 +2,12 @@
 
 #include "ui/charts/NetworkTrace.h"
 #include "ui/charts/Trace.h"
+#include "ui/chip/ChipView.h"
 
 namespace vantelo {
 
-InstrumentChart makeInstrumentChart(const Instrument& instrument, const std::function<void()>&, QWidget* parent) {
+InstrumentChart makeInstrumentChart(const Instrument& instrument, const std::function<void()>& close,
+                                    QWidget* parent) {
     switch (instrument.kind) {
     case Instrument::Kind::gauge: {
         auto* trace = new Trace(parent);
@@ -24,7 +26,11 @@ InstrumentChart makeInstrumentChart(const Instrument& instrument, const std::fun
                     if (!model.history().empty()) trace->setSelected(model.history().back().date);
                 }};
     }
-    case Instrument::Kind::chip: return {};
+    case Instrument::Kind::chip: {
+        auto* view = new ChipView(parent);
+        view->setClose(close);
+        return {view, [view](const Model& model, const InstrumentTheme& theme) { view->showModel(model, theme); }};
+    }
     }
     return {};
 }

@@ -297,5 +297,35 @@ TEST_F(FloatingEndToEnd, TheNetworkChartDraggedOutFloatsAboveOtherWindowsKeepsDr
     screenshot("floating-closed.png");
 }
 
+TEST_F(FloatingEndToEnd, TheChipMeterFloatsWithoutAFrameAndClosesFromItsShortcut) {
+    launch();
+    const std::optional<Window> handle = openPopupWith("Float CPU and GPU");
+    ASSERT_TRUE(handle);
+    const std::vector<Window> before = windows("--onlyvisible --class vantelo");
+
+    const QPoint drop(300, 200);
+    drag(handle->rect().center(), drop);
+    std::optional<Window> panel;
+    ASSERT_TRUE(eventually([&] {
+        for (const Window& w : windows("--onlyvisible --class vantelo")) {
+            const bool old = std::any_of(before.begin(), before.end(), [&](const Window& b) { return b.id == w.id; });
+            if (!old && w.width > 100) panel = absolute(w);
+        }
+        return panel.has_value();
+    }));
+    // No frame: the window itself sits at the drop point.
+    EXPECT_EQ(extents(*panel).top, 0);
+    EXPECT_NEAR(panel->x, drop.x() - 25, 2);
+    EXPECT_NEAR(panel->y, drop.y() - 10, 2);
+    x("xdotool key Escape");
+    ASSERT_TRUE(eventually([&] { return !popupShown(); }));
+    screenshot("floating-chip.png");
+
+    // A click gives it the keyboard; its close shortcut closes it.
+    click(panel->x + panel->width / 2, panel->y + panel->height - 6);
+    x("xdotool key ctrl+w");
+    EXPECT_TRUE(eventually([&] { return windows("--onlyvisible --class vantelo").size() == before.size() - 1; }));
+}
+
 }  // namespace
 }  // namespace vantelo
