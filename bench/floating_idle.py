@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tray_idle import BIN, cpu_seconds, pss_mb  # noqa: E402
+from tray_idle import BIN, cpu_seconds, pss_mb, stop_all  # noqa: E402
 
 GAUGE = "Busy cores"
 HANDLES = {"chip": "Float CPU and GPU", "gauge": "Float " + GAUGE, "network": "Float Network throughput"}
@@ -146,13 +146,7 @@ def main():
             print(f"each open panel adds {extra / max(len(kinds), 1):6.3f} % of one core "
                   f"({', '.join(kinds)}; target below 0.2 %)")
         finally:
-            for p in reversed(started):
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop_all(started)
 
 
 if __name__ == "__main__":

@@ -22,11 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::eventually;
 
-struct Window {
-    std::string id;
-    int x = 0, y = 0, width = 0, height = 0;
-    QRect rect() const { return {x, y, width, height}; }
-};
+using test::Window;
+
+QRect rect(const Window& w) { return {w.x, w.y, w.width, w.height}; }
 
 // Left, right, top, bottom, as the window manager publishes them in _NET_FRAME_EXTENTS.
 struct Extents {
@@ -97,26 +95,7 @@ protected:
         app = std::make_unique<test::ChildProcess>(o);
     }
 
-    std::vector<Window> windows(const std::string& search) const {
-        std::vector<Window> out;
-        std::istringstream ids(x("xdotool search " + search));
-        for (std::string id; ids >> id;) {
-            Window w{id};
-            std::istringstream geometry(x("xdotool getwindowgeometry --shell " + id));
-            for (std::string line; std::getline(geometry, line);) {
-                const auto eq = line.find('=');
-                if (eq == std::string::npos) continue;
-                const std::string key = line.substr(0, eq);
-                const int value = std::atoi(line.c_str() + eq + 1);
-                if (key == "X") w.x = value;
-                if (key == "Y") w.y = value;
-                if (key == "WIDTH") w.width = value;
-                if (key == "HEIGHT") w.height = value;
-            }
-            out.push_back(w);
-        }
-        return out;
-    }
+    std::vector<Window> windows(const std::string& search) const { return test::windows(display.name(), search); }
     std::optional<Window> window(const std::string& search) const {
         auto found = windows(search);
         if (found.empty()) return std::nullopt;
@@ -253,7 +232,7 @@ TEST_F(FloatingEndToEnd, TheNetworkChartDraggedOutFloatsAboveOtherWindowsKeepsDr
     ASSERT_TRUE(handle);
 
     const QPoint drop(420, 380);
-    drag(handle->rect().center(), drop);
+    drag(rect(*handle).center(), drop);
     std::optional<Window> panel;
     const std::string panelName = "--onlyvisible --name '^" + title + "$'";
     const bool appeared = eventually([&] {
@@ -304,7 +283,7 @@ TEST_F(FloatingEndToEnd, TheChipMeterFloatsWithoutAFrameAndClosesFromItsShortcut
     const std::vector<Window> before = windows("--onlyvisible --class vantelo");
 
     const QPoint drop(300, 200);
-    drag(handle->rect().center(), drop);
+    drag(rect(*handle).center(), drop);
     std::optional<Window> panel;
     ASSERT_TRUE(eventually([&] {
         for (const Window& w : windows("--onlyvisible --class vantelo")) {
