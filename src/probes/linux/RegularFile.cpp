@@ -87,6 +87,36 @@ FileText readRegularFile(const char* path, std::size_t maxBytes, int flags) {
     return result;
 }
 
+FileText readRegularFileTail(const char* path, std::size_t maxBytes) {
+    FileText result;
+    RegularFile file = openRegularFile(path, O_RDONLY);
+    if (!file) {
+        result.error = file.error;
+        result.reason = std::move(file.reason);
+        return result;
+    }
+    const std::uint64_t start = file.size > maxBytes ? file.size - maxBytes : 0;
+    std::string text(static_cast<std::size_t>(file.size - start), '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        ssize_t n = ::pread(file.fd.get(), text.data() + filled, text.size() - filled,
+                            static_cast<off_t>(start + filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.error = errno;
+            result.reason = std::strerror(errno);
+            return result;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    text.resize(filled);
+    // A window that starts inside a line leaves that line out.
+    if (start > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    result.text = std::move(text);
+    return result;
+}
+
 std::optional<std::string> setAsideUnsafeFile(const std::string& path, std::size_t maxBytes) {
     RegularFile file = openRegularFile(path.c_str(), O_RDONLY);
     std::string reason;

@@ -20,6 +20,7 @@
 #include "app/TimeFormat.h"
 #include "model/History.h"
 #include "probes/ChipHardware.h"
+#include "ui/folders/FolderUsageView.h"
 #include "ui/inspector/ChipPlace.h"
 #include "ui/inspector/CpuSection.h"
 #include "ui/inspector/DiskSection.h"
@@ -28,6 +29,7 @@
 #include "ui/inspector/PanelTexts.h"
 #include "ui/inspector/SummaryLine.h"
 #include "ui/inspector/SystemRowsView.h"
+#include "ui/latency/LatencyView.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {
@@ -126,7 +128,23 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     host(Place::gpuReadout, gpu);
 
     if (model_) connect(model_, &Model::changed, pending_, qOverload<>(&QTimer::start));
+    hostUsageViews();
     refresh();
+}
+
+void InspectorPanel::hostUsageViews() {
+    if (!model_) return;
+    auto* folders = new FolderUsageView(model_->folderUsage());
+    connect(this, &InspectorPanel::themeChanged, folders, &FolderUsageView::setTheme);
+    host(Place::folderView, folders);
+
+    auto* latency = new LatencyView;
+    connect(this, &InspectorPanel::themeChanged, latency, &LatencyView::setTheme);
+    // It measures while shown: only in the Network view, only while the popup is open.
+    connect(this, &InspectorPanel::momentShown, latency, [latency](const PanelMoment& m) {
+        latency->measureFor(m.selected ? m.selected->defaultDevice : std::nullopt, m.stale);
+    });
+    host(Place::latencyLine, latency);
 }
 
 void InspectorPanel::buildHeader(QVBoxLayout* layout) {
