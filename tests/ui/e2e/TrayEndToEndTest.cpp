@@ -20,10 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::eventually;
 
-struct Window {
-    std::string id;
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using Window = test::XWindow;
 
 class TrayEndToEnd : public ::testing::Test {
 protected:
@@ -54,26 +51,7 @@ protected:
         return o;
     }
 
-    std::vector<Window> windows(const std::string& search) const {
-        std::vector<Window> out;
-        std::istringstream ids(test::run(display.name(), "xdotool search " + search));
-        for (std::string id; ids >> id;) {
-            Window w{id};
-            std::istringstream geometry(test::run(display.name(), "xdotool getwindowgeometry --shell " + id));
-            for (std::string line; std::getline(geometry, line);) {
-                const auto eq = line.find('=');
-                if (eq == std::string::npos) continue;
-                const std::string key = line.substr(0, eq);
-                const int value = std::atoi(line.c_str() + eq + 1);
-                if (key == "X") w.x = value;
-                if (key == "Y") w.y = value;
-                if (key == "WIDTH") w.width = value;
-                if (key == "HEIGHT") w.height = value;
-            }
-            out.push_back(w);
-        }
-        return out;
-    }
+    std::vector<Window> windows(const std::string& search) const { return test::findWindows(display.name(), search); }
 
     std::vector<Window> trayIcons() const {
         std::vector<Window> icons;
@@ -116,11 +94,7 @@ protected:
 };
 
 TEST_F(TrayEndToEnd, IconsInAnXEmbedTrayOpenThePopupAndASecondLaunchReopensIt) {
-    test::ChildProcess::Options trayer;
-    trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                        "240", "--heighttype", "pixel", "--height", "24"};
-    trayer.environment = {"DISPLAY=" + display.name()};
-    test::ChildProcess tray(trayer);
+    test::ChildProcess tray(test::trayerOn(display.name()));
     ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
 
     test::ChildProcess first(app());
@@ -175,11 +149,7 @@ TEST_F(TrayEndToEnd, ATrayStartedLaterTakesTheItemsFromTheDashboard) {
     ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^Vantelo$'").empty(); }, 20s));
     EXPECT_TRUE(trayIcons().empty());
 
-    test::ChildProcess::Options trayer;
-    trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                        "240", "--heighttype", "pixel", "--height", "24"};
-    trayer.environment = {"DISPLAY=" + display.name()};
-    test::ChildProcess tray(trayer);
+    test::ChildProcess tray(test::trayerOn(display.name()));
     ASSERT_TRUE(eventually([&] { return trayIcons().size() == 2; }, 20s));
     EXPECT_TRUE(eventually([&] { return windows("--onlyvisible --name '^Vantelo$'").empty(); }));
     screenshot("dashboard-to-tray.png");

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,7 @@ public:
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         ChildProcess::Options options;
         options.arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"};
+                             "-nolisten",     "tcp"};
         server_ = std::make_unique<ChildProcess>(options);
         ::close(fds[1]);
         std::string number;
@@ -53,6 +54,43 @@ inline std::string run(const std::string& display, const std::string& command) {
     std::array<char, 512> buffer;
     while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
     return out;
+}
+
+// A window as xdotool reports it.
+struct XWindow {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The windows `xdotool search <search>` finds on the display, with their geometry.
+inline std::vector<XWindow> findWindows(const std::string& display, const std::string& search) {
+    std::vector<XWindow> out;
+    std::istringstream ids(run(display, "xdotool search " + search));
+    for (std::string id; ids >> id;) {
+        XWindow w{id};
+        std::istringstream geometry(run(display, "xdotool getwindowgeometry --shell " + id));
+        for (std::string line; std::getline(geometry, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") w.x = value;
+            if (key == "Y") w.y = value;
+            if (key == "WIDTH") w.width = value;
+            if (key == "HEIGHT") w.height = value;
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
+// trayer as an XEmbed tray along the top right of the display.
+inline ChildProcess::Options trayerOn(const std::string& display) {
+    ChildProcess::Options trayer;
+    trayer.arguments = {"/usr/bin/trayer", "--edge", "top",          "--align", "right",    "--widthtype", "pixel",
+                        "--width",         "240",    "--heighttype", "pixel",   "--height", "24"};
+    trayer.environment = {"DISPLAY=" + display};
+    return trayer;
 }
 
 // Polls `done` until it holds or the time is up.
