@@ -29,12 +29,18 @@ public:
     const QLabel* findingTitle() const { return title_; }
     const QLabel* findingDetail() const { return detail_; }
 
+    // While the gauge file dialog runs the popup is an ordinary window: Qt closes every popup
+    // when a modal dialog opens. Afterwards it is a popup again and closes on outside clicks.
+    void holdOpen(bool open);
+    bool heldOpen() const { return held_; }
+
 signals:
     void settingsRequested();
     void quitRequested();
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
@@ -42,6 +48,8 @@ private:
     QLabel* title_;
     QLabel* detail_;
     QWidget* content_ = nullptr;
+    bool held_ = false;
+    bool switching_ = false;
 };
 
 }  // namespace vantelo

@@ -20,6 +20,8 @@
 #include "app/TimeFormat.h"
 #include "model/History.h"
 #include "probes/ChipHardware.h"
+#include "ui/folders/FolderUsageView.h"
+#include "ui/inspector/ChipPlace.h"
 #include "ui/inspector/CpuSection.h"
 #include "ui/inspector/DiskSection.h"
 #include "ui/inspector/MemorySection.h"
@@ -27,6 +29,7 @@
 #include "ui/inspector/PanelTexts.h"
 #include "ui/inspector/SummaryLine.h"
 #include "ui/inspector/SystemRowsView.h"
+#include "ui/latency/LatencyView.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {
@@ -116,8 +119,32 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     footer->addWidget(footerDesign_);
     layout->addLayout(footer);
 
+    // The processor's own widgets follow every moment the panel shows.
+    auto* chip = new ChipPlace;
+    auto* gpu = new GpuPlace;
+    connect(this, &InspectorPanel::momentShown, chip, &ChipPlace::showMoment);
+    connect(this, &InspectorPanel::momentShown, gpu, &GpuPlace::showMoment);
+    host(Place::chipView, chip);
+    host(Place::gpuReadout, gpu);
+
     if (model_) connect(model_, &Model::changed, pending_, qOverload<>(&QTimer::start));
+    hostUsageViews();
     refresh();
+}
+
+void InspectorPanel::hostUsageViews() {
+    if (!model_) return;
+    auto* folders = new FolderUsageView(model_->folderUsage());
+    connect(this, &InspectorPanel::themeChanged, folders, &FolderUsageView::setTheme);
+    host(Place::folderView, folders);
+
+    auto* latency = new LatencyView;
+    connect(this, &InspectorPanel::themeChanged, latency, &LatencyView::setTheme);
+    // It measures while shown: only in the Network view, only while the popup is open.
+    connect(this, &InspectorPanel::momentShown, latency, [latency](const PanelMoment& m) {
+        latency->measureFor(m.selected ? m.selected->defaultDevice : std::nullopt, m.stale);
+    });
+    host(Place::latencyLine, latency);
 }
 
 void InspectorPanel::buildHeader(QVBoxLayout* layout) {

@@ -122,6 +122,9 @@ private:
     void applyTheme();
     void updateMomentBar(const Reading* selected);
     void updateColumn(const PanelMoment& moment);
+    // The Model's folder ranking in the Disk Space section and the latency line in the Network
+    // section, both following the panel's palette; the latency line also its moment.
+    void hostUsageViews();
     std::array<PanelSection*, 5> sections() const;
 
     QPointer<Model> model_;

@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::eventually;
 
-using Window = test::XWindow;
+using test::Window;
 
 // The Phosphor light palette the test's settings choose: the checked segment is filled with the
 // trace colour, the charts sit on the well colour.
@@ -72,7 +72,7 @@ protected:
         return o;
     }
 
-    std::vector<Window> windows(const std::string& search) const { return test::findWindows(display.name(), search); }
+    std::vector<Window> windows(const std::string& search) const { return test::windows(display.name(), search); }
     std::optional<Window> popup() const {
         const auto found = windows("--onlyvisible --name '^Vantelo Inspector$'");
         if (found.empty()) return std::nullopt;
@@ -129,7 +129,11 @@ protected:
 };
 
 TEST_F(InspectorEndToEnd, TrayClickViewsAndADragAcrossTheCpuChart) {
-    test::ChildProcess tray(test::trayerOn(display.name()));
+    test::ChildProcess::Options trayer;
+    trayer.arguments = {"/usr/bin/trayer", "--edge", "top",          "--align", "right",    "--widthtype", "pixel",
+                        "--width",         "240",    "--heighttype", "pixel",   "--height", "24"};
+    trayer.environment = {"DISPLAY=" + display.name()};
+    test::ChildProcess tray(trayer);
     ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
 
     test::ChildProcess application(app());

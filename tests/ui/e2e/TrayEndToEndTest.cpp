@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::eventually;
 
-using Window = test::XWindow;
+using test::Window;
 
 class TrayEndToEnd : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
         return o;
     }
 
-    std::vector<Window> windows(const std::string& search) const { return test::findWindows(display.name(), search); }
+    std::vector<Window> windows(const std::string& search) const { return test::windows(display.name(), search); }
 
     std::vector<Window> trayIcons() const {
         std::vector<Window> icons;
@@ -94,7 +94,11 @@ protected:
 };
 
 TEST_F(TrayEndToEnd, IconsInAnXEmbedTrayOpenThePopupAndASecondLaunchReopensIt) {
-    test::ChildProcess tray(test::trayerOn(display.name()));
+    test::ChildProcess::Options trayer;
+    trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                        "240", "--heighttype", "pixel", "--height", "24"};
+    trayer.environment = {"DISPLAY=" + display.name()};
+    test::ChildProcess tray(trayer);
     ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
 
     test::ChildProcess first(app());
@@ -149,7 +153,11 @@ TEST_F(TrayEndToEnd, ATrayStartedLaterTakesTheItemsFromTheDashboard) {
     ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^Vantelo$'").empty(); }, 20s));
     EXPECT_TRUE(trayIcons().empty());
 
-    test::ChildProcess tray(test::trayerOn(display.name()));
+    test::ChildProcess::Options trayer;
+    trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                        "240", "--heighttype", "pixel", "--height", "24"};
+    trayer.environment = {"DISPLAY=" + display.name()};
+    test::ChildProcess tray(trayer);
     ASSERT_TRUE(eventually([&] { return trayIcons().size() == 2; }, 20s));
     EXPECT_TRUE(eventually([&] { return windows("--onlyvisible --name '^Vantelo$'").empty(); }));
     screenshot("dashboard-to-tray.png");

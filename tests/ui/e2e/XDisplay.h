@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,7 +27,7 @@ public:
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         ChildProcess::Options options;
         options.arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                             "-nolisten",     "tcp"};
+                             "-nolisten", "tcp"};
         server_ = std::make_unique<ChildProcess>(options);
         ::close(fds[1]);
         std::string number;
@@ -56,18 +57,19 @@ inline std::string run(const std::string& display, const std::string& command) {
     return out;
 }
 
-// A window as xdotool reports it.
-struct XWindow {
+// A window as xdotool reports it. For a window inside a window manager's frame xdotool counts the
+// frame offset twice; use xwininfo for its place on screen.
+struct Window {
     std::string id;
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The windows `xdotool search <search>` finds on the display, with their geometry.
-inline std::vector<XWindow> findWindows(const std::string& display, const std::string& search) {
-    std::vector<XWindow> out;
+// The windows `xdotool search <search>` finds, with their geometry.
+inline std::vector<Window> windows(const std::string& display, const std::string& search) {
+    std::vector<Window> out;
     std::istringstream ids(run(display, "xdotool search " + search));
     for (std::string id; ids >> id;) {
-        XWindow w{id};
+        Window w{id};
         std::istringstream geometry(run(display, "xdotool getwindowgeometry --shell " + id));
         for (std::string line; std::getline(geometry, line);) {
             const auto eq = line.find('=');
@@ -82,15 +84,6 @@ inline std::vector<XWindow> findWindows(const std::string& display, const std::s
         out.push_back(w);
     }
     return out;
-}
-
-// trayer as an XEmbed tray along the top right of the display.
-inline ChildProcess::Options trayerOn(const std::string& display) {
-    ChildProcess::Options trayer;
-    trayer.arguments = {"/usr/bin/trayer", "--edge", "top",          "--align", "right",    "--widthtype", "pixel",
-                        "--width",         "240",    "--heighttype", "pixel",   "--height", "24"};
-    trayer.environment = {"DISPLAY=" + display};
-    return trayer;
 }
 
 // Polls `done` until it holds or the time is up.

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -9,14 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
+#include "FolderFixture.h"
+#include "ViewProbe.h"
 #include "folders/FolderTree.h"
 #include "folders/FolderUsageLines.h"
 #include "probes/Bytes.h"
-#include "ViewProbe.h"
 #include "support/TempDir.h"
 #include "ui/folders/FolderUsageView.h"
 
@@ -28,67 +24,10 @@ using test::eventsUntil;
 using test::line;
 using test::part;
 
-// The scan's clocks and pause: every reading of the monotonic clock is a second later, so each
-// batch ends after one entry and sends a provisional report; while `hold` is set the pause lasts
-// until the scan is cancelled. Report dates count up from a fixed moment, one hour per report.
-struct ScanControl {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    bool hold = false;
-    bool paused = false;
-    bool asNobody = false;
-    std::chrono::steady_clock::time_point clock{};
-    Date date{800000000};
-
-    ScanHooks hooks() {
-        ScanHooks h;
-        h.monotonic = [this] {
-            dropPrivilegesOnce();
-            std::lock_guard lock(mutex);
-            return clock += 1s;
-        };
-        h.now = [this] {
-            std::lock_guard lock(mutex);
-            return date = date + 3600;
-        };
-        h.sleep = [this](std::chrono::milliseconds, std::stop_token stop) {
-            std::unique_lock lock(mutex);
-            paused = true;
-            wake.wait(lock, stop, [this] { return !hold; });
-        };
-        return h;
-    }
-
-    // Root reads every folder whatever its mode; the scan then runs as nobody on its own thread
-    // only (the kernel keeps credentials per thread, and the raw system call does not spread them to
-    // the rest of the process the way the libc wrapper would).
-    void dropPrivilegesOnce() const {
-        thread_local bool dropped = false;
-        if (!asNobody || dropped || ::geteuid() != 0) return;
-        dropped = true;
-        ::syscall(SYS_setresuid, -1, 65534, -1);
-    }
-};
-
-// Six folders, so the ranking is cut to five: Cache holds a 64 KiB file that is also linked from
-// Docs, Alpha and Beta are equal, "locked" cannot be read, and a loose file lies in the root.
-void buildTree(const test::TempDir& tree) {
-    test::writeBytes(tree, "Cache/big.bin", 64 * 1024);
-    test::writeBytes(tree, "Docs/notes.txt", 4096);
-    std::filesystem::create_hard_link(tree / "Cache/big.bin", tree / "Docs/zz-link.bin");
-    test::writeBytes(tree, "Alpha/a.bin", 8192);
-    test::writeBytes(tree, "Beta/b.bin", 8192);
-    test::writeBytes(tree, "Empty/.keep", 0);
-    test::writeBytes(tree, "locked/secret.bin", 4096);
-    test::writeBytes(tree, "loose.bin", 512 * 1024);
-    ::chmod((tree / "locked").c_str(), 0);
-    ::chmod(tree.path().c_str(), 0755);
-}
-
 class FolderUsageViewTest : public ::testing::Test {
 protected:
     FolderUsageViewTest() : store_(QString::fromStdString((config_ / "Vantelo.ini").string()), QSettings::IniFormat) {
-        buildTree(startupTree_);
+        test::buildTree(startupTree_.path());
         test::writeBytes(homeTree_, "Music/song.bin", 16384);
     }
 
@@ -130,7 +69,7 @@ protected:
     test::TempDir startupTree_;
     test::TempDir homeTree_;
     QSettings store_;
-    ScanControl control_;
+    test::ScanControl control_;
 };
 
 TEST_F(FolderUsageViewTest, ScanRanksTheFixtureTree) {
