@@ -289,8 +289,8 @@ void InspectorPanel::applyTheme() {
     momentText_->setFont(caption);
     setColour(momentText_, theme_.ink);
     styleBorderedButton(live_, theme_, caption);
-    setColour(body_->findChild<QLabel*>(QStringLiteral("waitingText")), theme_.muted);
-    body_->findChild<QLabel*>(QStringLiteral("waitingText"))->setFont(bodyFont(theme_));
+    setColour(waitingText_, theme_.muted);
+    waitingText_->setFont(bodyFont(theme_));
     for (PanelSection* section : sections()) section->applyTheme(theme_);
     emit themeChanged(theme_);
 }
@@ -383,9 +383,8 @@ void InspectorPanel::buildColumn(QVBoxLayout* layout) {
     busy->setTextVisible(false);
     busy->setFixedSize(120, 6);
     waiting->addWidget(busy, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(qs(waitingText), waiting_);
-    text->setObjectName(QStringLiteral("waitingText"));
-    waiting->addWidget(text, 0, Qt::AlignHCenter);
+    waitingText_ = new QLabel(qs(waitingText), waiting_);
+    waiting->addWidget(waitingText_, 0, Qt::AlignHCenter);
 
     systemRows_ = new SystemRowsView(body_);
     cpu_ = new CpuSection(body_);

@@ -56,7 +56,9 @@ public:
 
     // Where widgets built elsewhere live. The panel takes ownership, keeps the widget alive and in
     // its place across every Model change and view switch, and deletes the one it replaces. An
-    // empty place takes no room, and so does a hosted widget that hides itself.
+    // empty place takes no room, and so does a hosted widget that hides itself. Hosting schedules
+    // a redraw, so the new widget hears momentShown at once; it reads theme() for its first look
+    // and follows themeChanged after.
     enum class Place {
         // Column, above the section: the editor of a drafted or edited recipe.
         gaugeEditor,
@@ -149,6 +151,7 @@ private:
     QWidget* body_ = nullptr;
     std::unique_ptr<SlotLayout> column_;
     QWidget* waiting_ = nullptr;
+    QLabel* waitingText_ = nullptr;
     SystemRowsView* systemRows_ = nullptr;
     CpuSection* cpu_ = nullptr;
     NetworkSection* network_ = nullptr;
