@@ -266,6 +266,10 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
         model_, InspectorPanel::Machine{processorCount(), InspectorPanel::Machine::current().memoryBytes});
     connect(panel, &InspectorPanel::settingsRequested, this, &AppDelegate::openSettings);
     connect(panel, &InspectorPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // A pinned gauge's item opens on that gauge's row.
+    panel->setInitialWidget(section.gauge);
+    panel->setDetach(
+        [this](const Instrument& instrument, std::optional<QPoint> at) { instruments().show(instrument, at); });
     popup.setContent(panel);
 
     const QRect anchor = anchorRect(item);
