@@ -149,6 +149,8 @@ void GaugeRows::showMoment(const std::vector<SavedGauge>& gauges, std::string_vi
             row = new GaugeRow(gauge, state_, detach_, this);
             connect(row, &GaugeRow::scrubbed, this, &GaugeRows::scrubbed);
             if (theme_) row->setTheme(*theme_);
+            // A child made after its parent was shown stays hidden until told otherwise.
+            row->setVisible(true);
         }
         layout_->removeWidget(row);
         layout_->addWidget(row);
