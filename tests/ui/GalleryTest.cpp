@@ -62,6 +62,9 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
             for (const char* state : {"idle", "list", "no-match", "asking", "preview", "editor", "problem"})
                 names.push_back(std::string("wish-") + state + "-" + palette + "-" + variant);
+    for (const char* variant : {"light", "dark"})
+        for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
+            names.push_back(std::string("inspector-gauges-") + palette + "-" + variant);
     for (const char* name :
          {"inspector-stale", "inspector-no-reading", "settings-appearance", "settings-menu-bar", "settings-wishes"})
         names.push_back(name);

@@ -51,8 +51,9 @@ protected:
 
 TEST_F(WishFlowTest, AWishBecomesASavedChartedPinnedGauge) {
     fake.install(fake.bin(), "codex", test::FakeProvider::writesReplyFile());
-    fake.answer("Here you go:\n{\"version\": 1, \"title\": \"Build jobs\", \"sensor\": \"processCPU\", "
-                "\"processes\": [\"cc1plus\", \"ld\"], \"chart\": \"bars\", \"file\": \"/etc/passwd\"}\nDone.");
+    fake.answer(
+        "Here you go:\n{\"version\": 1, \"title\": \"Build jobs\", \"sensor\": \"processCPU\", "
+        "\"processes\": [\"cc1plus\", \"ld\"], \"chart\": \"bars\", \"file\": \"/etc/passwd\"}\nDone.");
     launch({"CPU"});
     feed(reading(0, 40));
     InspectorPanel* panel = openOn("CPU");
