@@ -85,7 +85,10 @@ std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_
 }
 
 std::vector<Reading> readJournalHour(const std::filesystem::path& historyDirectory, std::int64_t hour, Date cutoff) {
-    auto file = readRegularFile((historyDirectory / journalFileName(hour)).c_str(), journalFileMaxBytes);
+    // Fifteen minutes are 451 lines of a few kilobytes: the file's end holds them many times over,
+    // so neither a long hour nor a planted huge file costs more than this.
+    constexpr std::size_t tailBytes = 4 * 1024 * 1024;
+    auto file = readRegularFileTail((historyDirectory / journalFileName(hour)).c_str(), tailBytes);
     if (!file.text) return {};
     return journalTail(*file.text, cutoff);
 }

@@ -132,8 +132,7 @@ void Model::stop() {
 }
 
 std::optional<std::string> Model::prepareDirectories() const {
-    if (auto failure = Paths::createPrivateDirectories(historyDirectory_)) return failure;
-    return Paths::createPrivateDirectories(recipesDirectory_);
+    return Paths::prepareFolders(historyDirectory_, recipesDirectory_);
 }
 
 // Published properties.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QSettings>
 #include <atomic>
@@ -142,6 +143,16 @@ TEST_F(ModelTest, RelaunchesADeadRecorderAtMostEveryFourSeconds) {
     model.watchdogTick();
     ASSERT_TRUE(model.workerPid());
     EXPECT_NE(*model.workerPid(), first);
+}
+
+TEST_F(ModelTest, ADataFolderOthersCanWriteToIsTheIssue) {
+    ::chmod(data.path().c_str(), 0777);
+    Model model(options());
+    model.start();
+    EXPECT_EQ(model.issue(),
+              "Bad owner or permissions on " + data.path().string() + ": writable by others (mode 0777).");
+    model.stop();
+    ::chmod(data.path().c_str(), 0700);
 }
 
 TEST_F(ModelTest, FailedLaunchSetsIssueAndIsRetried) {

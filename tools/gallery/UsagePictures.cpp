@@ -95,8 +95,7 @@ std::vector<NamedPicture> usagePictures(qreal scale) {
 
             LatencyView latency(cannedNetwork());
             latency.setTheme(theme);
-            latency.setDevice("eth0");
-            latency.setStale(false);
+            latency.measureFor("eth0", false);
             // Measuring needs the view on screen; the off-screen platform shows nothing anywhere.
             latency.show();
             QDeadlineTimer deadline(5000);

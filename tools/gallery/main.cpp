@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "ChipPictures.h"
 #include "FixtureHistory.h"
 #include "PanelPictures.h"
 #include "Pictures.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     for (const auto& picture : gallery::wishPictures(history, scale))
         ok &= save(picture.image, folder / (picture.name + ".png"));
     for (const auto& picture : gallery::usagePictures(scale))
+        ok &= save(picture.image, folder / (picture.name + ".png"));
+    for (const auto& picture : gallery::chipPictures(scale))
         ok &= save(picture.image, folder / (picture.name + ".png"));
     ok &= save(gallery::contactSheet(history, scale), folder / "gallery.png");
     return ok ? 0 : 1;

@@ -40,6 +40,10 @@ struct FileText {
 };
 FileText readRegularFile(const char* path, std::size_t maxBytes, int flags = 0);
 
+// The last whole lines of a regular file within its last `maxBytes` bytes: when the file is longer,
+// the text starts after the first line feed of that window. Never refused for its size.
+FileText readRegularFileTail(const char* path, std::size_t maxBytes);
+
 // "1 MB", "64 MB": the caps as the messages state them.
 std::string capText(std::size_t maxBytes);
 

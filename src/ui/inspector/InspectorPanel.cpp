@@ -22,6 +22,8 @@
 #include "probes/ChipHardware.h"
 #include "ui/gauges/GaugeEditor.h"
 #include "ui/gauges/GaugeRows.h"
+#include "ui/folders/FolderUsageView.h"
+#include "ui/inspector/ChipPlace.h"
 #include "ui/inspector/CpuSection.h"
 #include "ui/inspector/DiskSection.h"
 #include "ui/inspector/MemorySection.h"
@@ -29,6 +31,7 @@
 #include "ui/inspector/PanelTexts.h"
 #include "ui/inspector/SummaryLine.h"
 #include "ui/inspector/SystemRowsView.h"
+#include "ui/latency/LatencyView.h"
 #include "ui/theme/ActiveTheme.h"
 #include "ui/wish/DraftState.h"
 #include "ui/wish/WishArea.h"
@@ -121,8 +124,32 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     footer->addWidget(footerDesign_);
     layout->addLayout(footer);
 
+    // The processor's own widgets follow every moment the panel shows.
+    auto* chip = new ChipPlace;
+    auto* gpu = new GpuPlace;
+    connect(this, &InspectorPanel::momentShown, chip, &ChipPlace::showMoment);
+    connect(this, &InspectorPanel::momentShown, gpu, &GpuPlace::showMoment);
+    host(Place::chipView, chip);
+    host(Place::gpuReadout, gpu);
+
     if (model_) connect(model_, &Model::changed, pending_, qOverload<>(&QTimer::start));
+    hostUsageViews();
     refresh();
+}
+
+void InspectorPanel::hostUsageViews() {
+    if (!model_) return;
+    auto* folders = new FolderUsageView(model_->folderUsage());
+    connect(this, &InspectorPanel::themeChanged, folders, &FolderUsageView::setTheme);
+    host(Place::folderView, folders);
+
+    auto* latency = new LatencyView;
+    connect(this, &InspectorPanel::themeChanged, latency, &LatencyView::setTheme);
+    // It measures while shown: only in the Network view, only while the popup is open.
+    connect(this, &InspectorPanel::momentShown, latency, [latency](const PanelMoment& m) {
+        latency->measureFor(m.selected ? m.selected->defaultDevice : std::nullopt, m.stale);
+    });
+    host(Place::latencyLine, latency);
 }
 
 void InspectorPanel::buildHeader(QVBoxLayout* layout) {
@@ -304,8 +331,8 @@ void InspectorPanel::applyTheme() {
     momentText_->setFont(caption);
     setColour(momentText_, theme_.ink);
     styleBorderedButton(live_, theme_, caption);
-    setColour(body_->findChild<QLabel*>(QStringLiteral("waitingText")), theme_.muted);
-    body_->findChild<QLabel*>(QStringLiteral("waitingText"))->setFont(bodyFont(theme_));
+    setColour(waitingText_, theme_.muted);
+    waitingText_->setFont(bodyFont(theme_));
     for (PanelSection* section : sections()) section->applyTheme(theme_);
     if (editor_) editor_->setTheme(theme_);
     if (gauges_) gauges_->setTheme(theme_);
@@ -406,9 +433,8 @@ void InspectorPanel::buildColumn(QVBoxLayout* layout) {
     busy->setTextVisible(false);
     busy->setFixedSize(120, 6);
     waiting->addWidget(busy, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(qs(waitingText), waiting_);
-    text->setObjectName(QStringLiteral("waitingText"));
-    waiting->addWidget(text, 0, Qt::AlignHCenter);
+    waitingText_ = new QLabel(qs(waitingText), waiting_);
+    waiting->addWidget(waitingText_, 0, Qt::AlignHCenter);
 
     systemRows_ = new SystemRowsView(body_);
     cpu_ = new CpuSection(body_);

@@ -62,7 +62,9 @@ public:
 
     // Where widgets built elsewhere live. The panel takes ownership, keeps the widget alive and in
     // its place across every Model change and view switch, and deletes the one it replaces. An
-    // empty place takes no room, and so does a hosted widget that hides itself.
+    // empty place takes no room, and so does a hosted widget that hides itself. Hosting schedules
+    // a redraw, so the new widget hears momentShown at once; it reads theme() for its first look
+    // and follows themeChanged after.
     enum class Place {
         // Column, above the section: the editor of a drafted or edited recipe.
         gaugeEditor,
@@ -149,6 +151,9 @@ private:
     void applyTheme();
     void updateMomentBar(const Reading* selected);
     void updateColumn(const PanelMoment& moment);
+    // The Model's folder ranking in the Disk Space section and the latency line in the Network
+    // section, both following the panel's palette; the latency line also its moment.
+    void hostUsageViews();
     std::array<PanelSection*, 5> sections() const;
 
     QPointer<Model> model_;
@@ -175,6 +180,7 @@ private:
     QWidget* body_ = nullptr;
     std::unique_ptr<SlotLayout> column_;
     QWidget* waiting_ = nullptr;
+    QLabel* waitingText_ = nullptr;
     SystemRowsView* systemRows_ = nullptr;
     CpuSection* cpu_ = nullptr;
     NetworkSection* network_ = nullptr;

@@ -71,9 +71,11 @@ LatencyView::LatencyView(LatencyMonitor::Environment environment, QWidget* paren
     refresh();
 }
 
-void LatencyView::setDevice(std::optional<std::string> device) { monitor_->setDevice(std::move(device)); }
-
-void LatencyView::setStale(bool stale) { monitor_->setStale(stale); }
+void LatencyView::measureFor(std::optional<std::string> device, bool stale) {
+    if (stale) monitor_->setStale(true);
+    monitor_->setDevice(std::move(device));
+    if (!stale) monitor_->setStale(false);
+}
 
 void LatencyView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

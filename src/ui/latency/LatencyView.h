@@ -23,9 +23,9 @@ public:
     explicit LatencyView(QWidget* parent = nullptr);
     LatencyView(LatencyMonitor::Environment environment, QWidget* parent = nullptr);
 
-    // The default device of the Reading the view shows, and the Model's staleness.
-    void setDevice(std::optional<std::string> device);
-    void setStale(bool stale);
+    // The default device of the Reading the view shows, and the Model's staleness. Staleness is
+    // taken in first when it arrives and last when it leaves, so no ping starts for old data.
+    void measureFor(std::optional<std::string> device, bool stale);
     void setTheme(const InstrumentTheme& theme);
 
     const LatencyMonitor& monitor() const { return *monitor_; }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ private:
     TempDir bin_;
 };
 
-FakeNetworkTools& fakeNetwork();
+// The program's one set, made by its main before the tests run and dropped after them.
+inline std::optional<FakeNetworkTools>& fakeNetworkSlot() {
+    static std::optional<FakeNetworkTools> tools;
+    return tools;
+}
+inline FakeNetworkTools& fakeNetwork() { return *fakeNetworkSlot(); }
 
 }  // namespace vantelo::test

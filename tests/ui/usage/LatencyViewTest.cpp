@@ -46,8 +46,7 @@ protected:
     }
     // Shown, on the fixture route's device and fresh data, as the network view places it.
     static void place(LatencyView& view) {
-        view.setDevice(FakeNetworkTools::device);
-        view.setStale(false);
+        view.measureFor(FakeNetworkTools::device, false);
         view.show();
     }
     static bool passEnds(const LatencyView& view) {
@@ -133,28 +132,30 @@ TEST_F(LatencyViewTest, EveryAnswerBecomesItsRowText) {
 TEST_F(LatencyViewTest, NoPingWhileHiddenOrStale) {
     storeSwitch(true);
     LatencyView view;
-    view.setDevice(FakeNetworkTools::device);
-    view.setStale(false);
+    view.measureFor(FakeNetworkTools::device, false);
     // Never shown: nothing measures, whatever changes.
-    view.setStale(true);
-    view.setStale(false);
-    view.setDevice("vt1");
-    view.setDevice(FakeNetworkTools::device);
+    view.measureFor(FakeNetworkTools::device, true);
+    view.measureFor(FakeNetworkTools::device, false);
+    view.measureFor("vt1", false);
+    view.measureFor(FakeNetworkTools::device, false);
 
     view.show();
     ASSERT_TRUE(passEnds(view));
     EXPECT_EQ(net().pings(), onePass);
 
-    // Stale data stops the measuring and says so on both rows.
-    view.setStale(true);
+    // Stale data stops the measuring and says so on both rows; so does a stale moment that also
+    // names another device.
+    view.measureFor("vt1", true);
     EXPECT_EQ(shownRows(view), (Rows{"Unavailable", "Unavailable"}));
     EXPECT_EQ(line(view, "latencyTime"), std::nullopt);
 
     // Hidden (the panel closed): fresh data and a new device start nothing.
     view.hide();
-    view.setStale(false);
-    view.setDevice("vt1");
-    view.setDevice(FakeNetworkTools::device);
+    view.measureFor(FakeNetworkTools::device, false);
+    view.measureFor("vt1", false);
+    view.measureFor(FakeNetworkTools::device, false);
+    // No pass began: one would have said "Measuring…" at once.
+    EXPECT_EQ(view.monitor().gateway(), "Unavailable");
 
     // Shown again: one new pass, so the count proves nothing ran in between.
     view.show();

@@ -3,23 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <optional>
 
 #include "FakeNetworkTools.h"
-
-namespace vantelo::test {
-namespace {
-std::optional<FakeNetworkTools> tools;
-}
-FakeNetworkTools& fakeNetwork() { return *tools; }
-}  // namespace vantelo::test
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    vantelo::test::tools.emplace();
+    vantelo::test::fakeNetworkSlot().emplace();
     QApplication app(argc, argv);
     const int status = RUN_ALL_TESTS();
-    vantelo::test::tools.reset();
+    vantelo::test::fakeNetworkSlot().reset();
     return status;
 }
