@@ -87,7 +87,7 @@ class Desktop:
         gauges = os.path.join(tmp, "data", "Gauges")
         os.makedirs(gauges)
         with open(os.path.join(gauges, "busy.json"), "w") as f:
-            json.dump({"version": 1, "title": GAUGE, "sensor": "cpu", "chart": "area", "pane": "CPU"}, f)
+            json.dump({"version": 1, "title": GAUGE, "sensor": "cpu", "chart": "area", "pane": "Network"}, f)
         if history:
             from cli_history import write_journal
             write_journal(os.path.join(tmp, "data", "History"), 450, time.time())
