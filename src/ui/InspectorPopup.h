@@ -33,9 +33,12 @@ signals:
     void settingsRequested();
     void quitRequested();
     void closed();
+    // A press outside the popup closed it, at this screen point.
+    void closedByPressAt(QPoint at, Qt::MouseButton button);
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QLabel* section_;

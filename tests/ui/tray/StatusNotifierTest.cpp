@@ -102,7 +102,7 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithItsOwnIdAndProperties) {
     const QVariantMap cpu = properties(serviceWithId("vantelo-cpu"));
     EXPECT_EQ(cpu.value("XAyatanaLabel").toString(), "· …");
     EXPECT_EQ(cpu.value("XAyatanaLabelGuide").toString(), "· 100%");
-    EXPECT_EQ(unpack<SniToolTip>(cpu.value("ToolTip")).title, "Vantelo · CPU · awaiting fresh readings");
+    EXPECT_EQ(unpack<SniToolTip>(cpu.value("ToolTip")).title, "Vantelo · CPU · … · awaiting fresh readings");
     const QVariantMap network = properties(serviceWithId("vantelo-network"));
     EXPECT_EQ(network.value("XAyatanaLabel").toString(), "· ↓ — ↑ —");
 
