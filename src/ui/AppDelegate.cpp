@@ -61,11 +61,10 @@ InspectorPopup& AppDelegate::popover() {
     if (!popover_) {
         popover_ = std::make_unique<InspectorPopup>();
         connect(popover_.get(), &InspectorPopup::closed, this, &AppDelegate::popoverDidClose);
-        connect(popover_.get(), &InspectorPopup::closedByPressAt, this, [](QPoint at, Qt::MouseButton button) {
-            // Our own windows get the press from Qt; anything else (a panel with our other
-            // items) gets it again from the server, so one click there both closes and acts.
-            if (!QGuiApplication::topLevelAt(at)) passClickThrough(button);
-        });
+        // The press that closed the popup is given again to whatever is under it (another of our
+        // items in a panel, or in an XEmbed tray), so one click there both closes and acts.
+        connect(popover_.get(), &InspectorPopup::closedByPressAt, this,
+                [](QPoint, Qt::MouseButton button) { passClickThrough(button); });
         connect(popover_.get(), &InspectorPopup::settingsRequested, this, &AppDelegate::openSettings);
         connect(popover_.get(), &InspectorPopup::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }

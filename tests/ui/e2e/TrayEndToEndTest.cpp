@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <sstream>
 
@@ -17,7 +19,10 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QImage>
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
 
 #include "e2e/XDisplay.h"
 #include "support/TempDir.h"
@@ -410,6 +415,100 @@ protected:
 TEST_F(LxqtPanelEndToEnd, ItemsInPinOrderWithTheirFiguresReadableOnALightPanelAndClicksMoveThePopup) { runOn(false); }
 
 TEST_F(LxqtPanelEndToEnd, OnADarkPanelTheIconsFollowTheDesktopsDarkPreference) { runOn(true); }
+
+// trayer, an XEmbed tray, tinted light and dark. trayer says nothing of its colours, so the dark
+// run sets _NET_SYSTEM_TRAY_COLORS on its selection window, as XFCE's tray does.
+class XEmbedTrayEndToEnd : public TrayEndToEnd {
+protected:
+    static constexpr int trayHeight = 24;
+
+    void runOn(bool dark) {
+        test::ChildProcess::Options trayer;
+        // Centred, so the popup of each icon has a place of its own rather than the screen's edge.
+        trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "center", "--widthtype", "pixel", "--width",
+                            "240", "--heighttype", "pixel", "--height", std::to_string(trayHeight), "--tint",
+                            dark ? "0x2b2b2b" : "0xeeeeec", "--transparent", "true", "--alpha", "0"};
+        trayer.environment = {"DISPLAY=" + display.name()};
+        test::ChildProcess tray(trayer);
+        ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^panel$'").empty(); }));
+        if (dark) {
+            ASSERT_TRUE(eventually([&] { return setTrayForeground(0xf2f2); }));
+        }
+        writeSettings("pins=CPU, Network, Memory, Disk Space\n");
+        test::ChildProcess vantelo(app());
+        std::vector<Window> icons;
+        ASSERT_TRUE(eventually([&] { return (icons = trayIcons()).size() == pinIds.size(); }, 20s));
+        // The items are made right to left, so window ids rise from Disk Space to CPU: the
+        // leftmost icon must be the last one made.
+        std::sort(icons.begin(), icons.end(), [](const Window& a, const Window& b) { return a.x < b.x; });
+        for (std::size_t i = 1; i < icons.size(); ++i)
+            EXPECT_GT(std::stoul(icons[i - 1].id), std::stoul(icons[i].id)) << "icon " << i << " is out of pin order";
+
+        const QRect strip(icons.front().x, icons.front().y, icons.back().x + icons.back().width - icons.front().x,
+                          icons.front().height);
+        const Window panel = windows("--onlyvisible --name '^panel$'").front();
+        const QRgb background = grab(QRect(panel.x + 3, trayHeight / 2, 1, 1)).pixel(0, 0);
+        EXPECT_LT(std::abs(qGray(background) - (dark ? 0x2b : 0xee)), 12) << "the tray took its tint";
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (const Window& w : icons) {
+                    const std::vector<Glyphs> seen = iconsIn(grab(QRect(w.x, w.y, w.width, w.height)), background);
+                    if (seen.empty() || seen.front().strongPixels < 40 || seen.front().bestContrast < 4.5) return false;
+                }
+                return true;
+            },
+            30s))
+            << "every icon shows its figure clearly";
+        grab(QRect(panel.x, panel.y, panel.width, panel.height))
+            .save(QString::fromStdString((screens() / (dark ? "trayer-dark.png" : "trayer-light.png")).string()));
+
+        click(display.name(), icons[0].x + icons[0].width / 2, icons[0].y + icons[0].height / 2);
+        std::optional<Window> first;
+        ASSERT_TRUE(eventually([&] { return (first = popup()).has_value(); }));
+        EXPECT_GE(first->y, trayHeight);
+        EXPECT_LE(first->y, trayHeight + 8);
+        EXPECT_LE(first->x, icons[0].x + icons[0].width / 2);
+        EXPECT_GE(first->x + first->width, icons[0].x + icons[0].width / 2);
+
+        click(display.name(), icons[2].x + icons[2].width / 2, icons[2].y + icons[2].height / 2);
+        std::optional<Window> moved;
+        EXPECT_TRUE(eventually([&] {
+            moved = popup();
+            return moved && moved->x == first->x + (icons[2].x - icons[0].x);
+        })) << (moved ? moved->x : -1) << " after " << first->x;
+        screenshot(dark ? "trayer-popup-dark.png" : "trayer-popup-light.png");
+
+        vantelo.signal(SIGTERM);
+        EXPECT_TRUE(vantelo.waitFor(5s));
+    }
+
+    // Sets the tray's declared foreground (16 bits a channel, grey) on its selection owner.
+    static bool setTrayForeground(std::uint32_t grey) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) return false;
+        auto atom = [c](const char* name) {
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+            return a;
+        };
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+        const xcb_window_t window = owner ? owner->owner : xcb_window_t(XCB_NONE);
+        std::free(owner);
+        if (window == XCB_NONE) return false;
+        const std::uint32_t colours[12] = {grey, grey, grey, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32, 12,
+                            colours);
+        xcb_flush(c);
+        return true;
+    }
+};
+
+TEST_F(XEmbedTrayEndToEnd, IconsInPinOrderWithTheirFiguresReadableOnALightTrayAndClicksMoveThePopup) { runOn(false); }
+
+TEST_F(XEmbedTrayEndToEnd, OnADarkTrayTheIconsTakeTheTraysDeclaredForeground) { runOn(true); }
 
 TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpens) {
     test::ChildProcess first(app());
