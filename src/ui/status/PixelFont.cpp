@@ -105,11 +105,12 @@ int width(std::string_view text, int scale) {
     int total = 0;
     int count = 0;
     eachCode(text, [&](char32_t code) {
-        total += glyphWidth(glyphFor(code));
+        total += glyphWidth(glyphFor(code)) * scale;
         ++count;
     });
+    // One unit between glyphs at any scale: large figures stay as wide as the square allows.
     if (count > 1) total += count - 1;
-    return total * scale;
+    return total;
 }
 
 void draw(QPainter& painter, std::string_view text, double x, double y, int scale) {
@@ -126,7 +127,7 @@ void draw(QPainter& painter, std::string_view text, double x, double y, int scal
                 }
             }
         }
-        left += (glyphWidth(g) + 1) * scale;
+        left += glyphWidth(g) * scale + 1;
     });
 }
 

@@ -15,7 +15,7 @@ namespace PixelFont {
 
 inline constexpr int glyphHeight = 5;
 
-// Width of `text` (UTF-8) in design units at `scale`, gaps included.
+// Width of `text` (UTF-8) in design units at `scale`, with one unit between glyphs.
 int width(std::string_view text, int scale = 1);
 // Draws `text` with its top-left corner at (x, y) with the painter's brush colour.
 void draw(QPainter& painter, std::string_view text, double x, double y, int scale = 1);

@@ -165,7 +165,7 @@ TemplateImage cpuReadout(const std::string& percent, const std::vector<double>& 
         } else {
             // "100" fills the square by itself; shorter values keep a small "%".
             const int big = PixelFont::width(digits, 2);
-            const bool sign = big + 1 + PixelFont::width("%") <= int(designSide);
+            const bool sign = big + 1 + PixelFont::width("%") <= int(designSide) - 2;
             const int total = big + (sign ? 1 + PixelFont::width("%") : 0);
             const int x = (int(designSide) - total) / 2;
             PixelFont::draw(painter, digits, x, 1, 2);
@@ -189,13 +189,14 @@ TemplateImage networkReadout(const std::string& down, const std::string& up,
         if (stale) painter.setOpacity(staleStrength);
         for (int row = 0; row < 2; ++row) {
             const double top = row == 0 ? 1 : 12;
-            PixelFont::draw(painter, row == 0 ? "↓" : "↑", 0, top);
+            // One unit clear of each side: XEmbed trays put the squares edge to edge.
+            PixelFont::draw(painter, row == 0 ? "↓" : "↑", 1, top);
             const std::string& text = texts[std::size_t(row)];
-            PixelFont::draw(painter, text, int(designSide) - PixelFont::width(text), top);
-            painter.fillRect(QRectF(0, top + 6, 22, 3), wellTone);
-            double filled = 22 * shares[std::size_t(row)];
+            PixelFont::draw(painter, text, int(designSide) - 1 - PixelFont::width(text), top);
+            painter.fillRect(QRectF(1, top + 6, 20, 3), wellTone);
+            double filled = 20 * shares[std::size_t(row)];
             if (moving[std::size_t(row)]) filled = std::max(filled, 1.0);
-            if (filled > 0) painter.fillRect(QRectF(0, top + 6, std::round(filled), 3), Qt::black);
+            if (filled > 0) painter.fillRect(QRectF(1, top + 6, std::round(filled), 3), Qt::black);
         }
     });
 }
@@ -207,20 +208,21 @@ TemplateImage figureReadout(const std::string& number, const std::string& unit,
     if (symbolName) picture = SystemSymbol::named(*symbolName);
     return square(side, [number, unit, picture, recent, stale](QPainter& painter) {
         if (stale) painter.setOpacity(staleStrength);
-        const int room = int(designSide);
+        // Drawn within 1 … 21: XEmbed trays put the squares edge to edge.
+        const int room = int(designSide) - 2;
         if (PixelFont::width(number, 2) <= room) {
-            PixelFont::draw(painter, number, (room - PixelFont::width(number, 2)) / 2, 1, 2);
+            PixelFont::draw(painter, number, 1 + (room - PixelFont::width(number, 2)) / 2, 1, 2);
         } else {
-            PixelFont::draw(painter, number, std::max(0, (room - PixelFont::width(number)) / 2), 4);
+            PixelFont::draw(painter, number, 1 + std::max(0, (room - PixelFont::width(number)) / 2), 4);
         }
         const int unitWidth = PixelFont::width(unit);
-        if (!unit.empty()) PixelFont::draw(painter, unit, room - unitWidth, 15);
+        if (!unit.empty()) PixelFont::draw(painter, unit, 1 + room - unitWidth, 15);
         // What the figure is: the item's symbol, or the gauge's recent course, left of the unit.
         const double left = unit.empty() ? room : room - unitWidth - 2;
         if (picture && left >= 7) {
-            drawSymbol(painter, *picture, QRectF(0, 13, std::min(9.0, left), 9));
+            drawSymbol(painter, *picture, QRectF(1, 13, std::min(9.0, left), 9));
         } else if (!recent.empty() && left >= 6) {
-            sparkline(painter, recent, QRectF(0.5, 14, left - 1, 6), 1.2);
+            sparkline(painter, recent, QRectF(1.5, 14, left - 1, 6), 1.2);
         }
     });
 }
