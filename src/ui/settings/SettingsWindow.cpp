@@ -38,6 +38,8 @@ struct Choice {
 const Choice cpuStyles[] = {
     {"One bar per core", "Cores"}, {"Cluster load", "Clusters"}, {"Total load history", "History"}};
 const Choice providers[] = {{"Codex", "Codex"}, {"Claude Code", "Claude Code"}};
+const Choice trayIconColours[] = {
+    {"Automatic", "Automatic"}, {"Light, for dark panels", "Light"}, {"Dark, for light panels", "Dark"}};
 
 // One palette preview; a click chooses its palette. The chip view takes the content once it exists.
 class TileButton : public QAbstractButton {
@@ -196,6 +198,14 @@ QWidget* SettingsWindow::menuBarPane() {
         if (model_) model_->setCpuMenuStyle(cpuStyle_->itemData(index).toString().toStdString());
     });
     form->addRow(QStringLiteral("CPU graph"), cpuStyle_);
+    // For trays that say nothing of their colour; Automatic follows the panel and the desktop.
+    trayIcons_ = new QComboBox(pane);
+    trayIcons_->setObjectName(QStringLiteral("trayIcons"));
+    fill(trayIcons_, trayIconColours);
+    connect(trayIcons_, &QComboBox::activated, this, [this](int index) {
+        if (model_) model_->setTrayIcons(trayIcons_->itemData(index).toString().toStdString());
+    });
+    form->addRow(QStringLiteral("Icon colour"), trayIcons_);
     layout->addLayout(form);
 
     layout->addWidget(new QLabel(QStringLiteral("Pinned signals"), pane));
@@ -316,6 +326,7 @@ void SettingsWindow::refresh() {
         tile->setAccessibleDescription(look.accessibleValue());
     }
     showChoice(cpuStyle_, model_->cpuMenuStyle());
+    showChoice(trayIcons_, model_->trayIcons());
     showChoice(provider_, model_->provider());
     rebuildPins();
 }

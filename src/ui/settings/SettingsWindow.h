@@ -48,6 +48,7 @@ private:
     QButtonGroup* appearance_ = nullptr;
     QWidget* tiles_ = nullptr;
     QComboBox* cpuStyle_ = nullptr;
+    QComboBox* trayIcons_ = nullptr;
     QVBoxLayout* pins_ = nullptr;
     std::vector<std::string> pinItems_;
     QCheckBox* login_ = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/tray/TrayInk.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -121,6 +123,24 @@ TEST_F(AppDelegateTest, DrawsOnlyWhenTheSignatureChanges) {
     test::DelegateFixture::settle();
     EXPECT_EQ(draws("CPU"), 5);
     EXPECT_EQ(draws("Memory"), 3);
+}
+
+TEST_F(AppDelegateTest, TheIconColourSettingRedrawsEveryIconAtOnce) {
+    launch({"CPU", "Memory"});
+    const int cpu = tray.count("CPU", Part::picture), memory = tray.count("Memory", Part::picture);
+    delegate->model().setTrayIcons("Light");
+    test::DelegateFixture::settle();
+    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::lightInk());
+    EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
+    EXPECT_EQ(tray.count("Memory", Part::picture), memory + 1);
+    // The same choice again draws nothing.
+    delegate->model().setTrayIcons("Light");
+    test::DelegateFixture::settle();
+    EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
+    delegate->model().setTrayIcons("Dark");
+    test::DelegateFixture::settle();
+    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::darkInk());
+    EXPECT_EQ(tray.count("Memory", Part::picture), memory + 2);
 }
 
 TEST_F(AppDelegateTest, CpuPointsFollowTheMenuStyle) {
