@@ -3,38 +3,15 @@
 // which is the load the walk puts on one core while the user keeps working.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <ctime>
-#include <memory>
-#include <string>
 
+#include "GeneratedTree.h"
 #include "folders/FolderScanner.h"
-#include "support/TempDir.h"
 
 namespace {
 
-using vantelo::test::TempDir;
-
-// Twenty folders, each with 25 subfolders of 40 small files: 21,021 entries with the root.
-const TempDir& tree() {
-    static const auto dir = [] {
-        auto made = std::make_unique<TempDir>();
-        for (int folder = 0; folder < 20; ++folder) {
-            for (int sub = 0; sub < 25; ++sub) {
-                for (int file = 0; file < 40; ++file) {
-                    char relative[64];
-                    std::snprintf(relative, sizeof relative, "f%d/s%d/%d", folder, sub, file);
-                    made->write(relative, std::string(static_cast<std::size_t>(file * 100), 'x'));
-                }
-            }
-        }
-        return made;
-    }();
-    return *dir;
-}
-
 void BM_WalkWithoutPauses(benchmark::State& state) {
-    const auto& dir = tree();
+    const auto& dir = vantelo::bench::generatedTree();
     vantelo::ScanHooks hooks;
     hooks.sleep = [](std::chrono::milliseconds, std::stop_token) {};
     std::int64_t entries = 0;
@@ -48,7 +25,7 @@ void BM_WalkWithoutPauses(benchmark::State& state) {
 BENCHMARK(BM_WalkWithoutPauses)->Unit(benchmark::kMillisecond);
 
 void BM_WalkThrottled(benchmark::State& state) {
-    const auto& dir = tree();
+    const auto& dir = vantelo::bench::generatedTree();
     std::int64_t entries = 0;
     auto cpuBefore = std::clock();
     auto wallBefore = std::chrono::steady_clock::now();

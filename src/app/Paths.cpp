@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "probes/linux/RegularFile.h"
+
 namespace vantelo::Paths {
 
 namespace fs = std::filesystem;
@@ -58,9 +60,15 @@ std::optional<std::string> createPrivateDirectories(const fs::path& directory) {
     return std::nullopt;
 }
 
-std::optional<std::string> prepare() {
-    if (auto failure = createPrivateDirectories(history())) return failure;
-    return createPrivateDirectories(recipes());
+std::optional<std::string> prepareFolders(const fs::path& history, const fs::path& recipes) {
+    if (auto failure = createPrivateDirectories(history)) return failure;
+    if (auto failure = createPrivateDirectories(recipes)) return failure;
+    for (const fs::path& folder : {history.parent_path(), history, recipes}) {
+        if (auto problem = privateFolderProblem(folder.string())) return problem;
+    }
+    return std::nullopt;
 }
+
+std::optional<std::string> prepare() { return prepareFolders(history(), recipes()); }
 
 }  // namespace vantelo::Paths

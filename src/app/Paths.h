@@ -15,8 +15,11 @@ const std::filesystem::path& history();
 const std::filesystem::path& recipes();
 
 // Creates history, then recipes, with mode 0700 for every directory it creates; existing
-// directories keep their permissions. Returns the first failure as a sentence, nothing on success.
+// directories keep their permissions, but the root, history and recipes must then belong to the
+// user and be closed to others' writes. Returns the first failure as a sentence, nothing on success.
 std::optional<std::string> prepare();
+// The same for a history and a recipes folder of one data root (their common parent).
+std::optional<std::string> prepareFolders(const std::filesystem::path& history, const std::filesystem::path& recipes);
 
 // The root as it resolves for a given environment lookup; root() applies it to the process environment.
 std::filesystem::path resolveRoot(const char* overrideDir, const char* xdgDataHome, const char* home);

@@ -58,7 +58,7 @@ int chip(bool json, std::ostream& out, std::ostream&) {
         out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return 0;
     }
-    out << "Processor  " << hardware.name << "\n\n";
+    out << "Processor  " << escapedControls(hardware.name) << "\n\n";
     using A = TextTable::Align;
     TextTable table({{"BANK", A::left}, {"CHANNEL", A::left}, {"CLOCK", A::right}, {"CORES", A::left}});
     for (const auto& bank : hardware.banks)

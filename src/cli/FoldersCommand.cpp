@@ -43,7 +43,7 @@ int folders(const std::string& target, bool json, bool fast, std::ostream& out, 
         out << *text << '\n';
         return 0;
     }
-    out << "Largest folders of " << root.string() << "\n\n";
+    out << "Largest folders of " << escapedControls(root.string()) << "\n\n";
     if (report.largest.empty()) {
         out << "No readable folders found.\n";
     } else {

@@ -32,7 +32,7 @@ int gauges(const std::filesystem::path& folder, bool json, std::ostream& out, st
         return 0;
     }
     if (listing.gauges.empty()) {
-        out << "No saved gauges in " << folder.string() << ".\n";
+        out << "No saved gauges in " << escapedControls(folder.string()) << ".\n";
     } else {
         using A = TextTable::Align;
         TextTable table({{"TITLE", A::left}, {"SENSOR", A::left}, {"CHART", A::left}, {"ID", A::left}});
@@ -40,7 +40,7 @@ int gauges(const std::filesystem::path& folder, bool json, std::ostream& out, st
             table.add({gauge.recipe.title, std::string(sensorName(gauge.recipe.sensor)), gauge.recipe.chart, gauge.id});
         out << table.render();
     }
-    if (auto issue = invalidGaugesIssue(listing.invalidFiles)) out << "\n" << *issue << "\n";
+    if (auto issue = invalidGaugesIssue(listing.invalidFiles)) out << "\n" << escapedControls(*issue) << "\n";
     return 0;
 }
 

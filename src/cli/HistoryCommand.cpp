@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -14,6 +13,7 @@
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
 #include "model/Journal.h"
+#include "probes/linux/RegularFile.h"
 #include "record/JournalFiles.h"
 
 namespace vantelo::cli {
@@ -22,25 +22,9 @@ namespace {
 
 // Nothing, with a complaint, when the file cannot be read.
 std::optional<std::string> readWhole(const std::filesystem::path& path, std::ostream& err) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        complain(err, "cannot read " + path.string() + ": " + std::strerror(errno));
-        return std::nullopt;
-    }
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    const auto size = in.tellg();
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.seekg(0);
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        complain(err, "cannot read " + path.string());
-        return std::nullopt;
-    }
-    return bytes;
+    auto file = readRegularFile(path.c_str(), journalFileMaxBytes);
+    if (!file.text) complain(err, "cannot read " + path.string() + ": " + file.reason);
+    return std::move(file.text);
 }
 
 // Calls `visit` with every Reading of the period in date order, one hour file at a time, so a

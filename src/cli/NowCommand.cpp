@@ -4,12 +4,15 @@
 
 #include "cli/Commands.h"
 #include "cli/ReadingLines.h"
+#include "cli/TextTable.h"
 #include "probes/Sampler.h"
 #include "record/ReadingJson.h"
 
 namespace vantelo::cli {
 
-void complain(std::ostream& err, const std::string& message) { err << "vantelo-cli: " << message << '\n'; }
+void complain(std::ostream& err, const std::string& message) {
+    err << "vantelo-cli: " << escapedControls(message) << '\n';
+}
 
 int now(bool json, std::ostream& out, std::ostream& err) {
     Sampler sampler;

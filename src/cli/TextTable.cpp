@@ -1,6 +1,7 @@
 #include "cli/TextTable.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vantelo {
 
@@ -9,12 +10,34 @@ std::size_t displayWidth(const std::string& text) {
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+std::string escapedControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char escape[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", next);
+            out += escape;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void TextTable::add(std::vector<std::string> cells) {
     cells.resize(columns_.size());
+    for (auto& cell : cells) cell = escapedControls(cell);
     rows_.push_back({std::move(cells), false});
 }
 
-void TextTable::addLine(std::string line) { rows_.push_back({{std::move(line)}, true}); }
+void TextTable::addLine(std::string line) { rows_.push_back({{escapedControls(line)}, true}); }
 
 std::string TextTable::render() const {
     std::vector<std::size_t> widths;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantelo {
@@ -17,7 +18,8 @@ public:
 
     explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
 
-    // A row with fewer cells than columns is padded with empty ones.
+    // A row with fewer cells than columns is padded with empty ones. Cells and lines are shown
+    // with their control characters escaped.
     void add(std::vector<std::string> cells);
     // A line printed as it stands between rows, outside the columns (a day heading).
     void addLine(std::string line);
@@ -33,6 +35,11 @@ private:
     std::vector<Column> columns_;
     std::vector<Row> rows_;
 };
+
+// Text as a terminal may safely show it: C0 and C1 control characters and DEL become "\x1B" or
+// "\u009B" escapes, so a name from a process or a file cannot move the cursor or retitle the
+// window. Anything else, including ill-formed UTF-8, passes unchanged.
+std::string escapedControls(std::string_view text);
 
 // Characters, not bytes, of UTF-8 text.
 std::size_t displayWidth(const std::string& text);

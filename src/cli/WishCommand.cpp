@@ -41,7 +41,7 @@ int wish(const std::string& text, const std::filesystem::path& journal, Date now
         return 0;
     }
     if (suggestions.empty()) {
-        out << "No local match for \"" << text << "\".\n";
+        out << "No local match for \"" << escapedControls(text) << "\".\n";
         return 0;
     }
     using A = TextTable::Align;

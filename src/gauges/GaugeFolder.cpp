@@ -9,6 +9,8 @@
 
 #include "gauges/Failure.h"
 #include "gauges/UserText.h"
+#include "probes/FileValueSource.h"
+#include "probes/linux/RegularFile.h"
 #include "record/Uuid.h"
 
 namespace vantelo {
@@ -16,25 +18,6 @@ namespace vantelo {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> readWholeFile(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
-}
 
 // Ids name files; one that could climb out of the folder or name a hidden file is refused.
 fs::path gaugeFile(const fs::path& folder, const std::string& id) {
@@ -56,7 +39,7 @@ GaugeFolderListing readGaugeFolder(const fs::path& folder) {
         const fs::path& path = it->path();
         if (path.extension() != ".json") continue;
         std::string name = path.filename().string();
-        auto text = readWholeFile(path);
+        auto text = readRegularFile(path.c_str(), gaugeFileMaxBytes).text;
         std::optional<Recipe> recipe = text ? Recipe::decode(*text) : std::nullopt;
         bool valid = false;
         if (recipe) {
@@ -95,6 +78,7 @@ std::string newGaugeId() { return Uuid::random().string(); }
 
 void writeGaugeFile(const fs::path& folder, const std::string& id, const Recipe& recipe) {
     fs::path target = gaugeFile(folder, id);
+    if (auto problem = privateFolderProblem(folder.string())) throw Failure(*problem);
     std::string text = recipe.json();
     // An empty text would leave a file that never loads again; refuse instead of losing the gauge.
     if (text.empty()) throw Failure("The gauge could not be written because its text is not valid UTF-8.");

@@ -14,6 +14,7 @@
 #include "gauges/Failure.h"
 #include "gauges/ProviderProcess.h"
 #include "gauges/Sensor.h"
+#include "probes/linux/RegularFile.h"
 #include "probes/linux/UniqueFd.h"
 #include "record/Uuid.h"
 
@@ -79,19 +80,11 @@ private:
 };
 
 std::string readReply(const fs::path& file) {
-    auto fail = [&](int error) { return Failure(systemError("Could not read the provider's answer", error)); };
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw fail(errno);
-    std::string text;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw fail(errno);
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > maxReplyBytes) throw Failure("The provider's answer is too long to be a recipe.");
-    }
+    // The tool may have left anything under that name; a FIFO must not hold the wish up.
+    FileText reply = readRegularFile(file.c_str(), maxReplyBytes);
+    if (reply.error == EFBIG) throw Failure("The provider's answer is too long to be a recipe.");
+    if (!reply.text) throw Failure("Could not read the provider's answer: " + reply.reason + ".");
+    std::string text = std::move(*reply.text);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     if (utf8.hasError()) throw Failure("The provider's answer is not UTF-8 text.");

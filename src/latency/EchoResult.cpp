@@ -4,20 +4,19 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "latency/PingProcess.h"
+#include "record/NumberText.h"
 #include "record/Utf8.h"
 
 namespace vantelo {
 
 std::string EchoResult::text() const {
     switch (kind) {
-        case Kind::reply: {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.1f ms", milliseconds.value_or(0));
-            return buffer;
-        }
+        case Kind::reply:
+            return fixedText(milliseconds.value_or(0), 1) + " ms";
         case Kind::noReply:
             return "No reply";
         case Kind::unavailable:
@@ -53,6 +52,21 @@ EchoResult EchoResult::measure(const std::string& host, const std::string& inter
 }
 
 std::filesystem::path defaultPingExecutable() {
+    // The ping the user's shell would run comes first; only absolute folders count, so a
+    // relative or empty entry never runs a "ping" from whatever the working directory is.
+    if (const char* path = std::getenv("PATH")) {
+        std::string_view rest = path;
+        while (!rest.empty()) {
+            const std::size_t colon = rest.find(':');
+            const std::string_view folder = rest.substr(0, colon);
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            if (folder.empty() || folder.front() != '/') continue;
+            std::filesystem::path candidate = std::filesystem::path(folder) / "ping";
+            std::error_code error;
+            if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+    }
     for (const char* candidate : {"/usr/bin/ping", "/bin/ping", "/usr/sbin/ping", "/sbin/ping"}) {
         if (::access(candidate, X_OK) == 0) return candidate;
     }

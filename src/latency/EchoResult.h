@@ -35,7 +35,8 @@ struct EchoResult {
     bool operator==(const EchoResult&) const = default;
 };
 
-// The first of the usual places of iputils ping that holds an executable.
+// The first "ping" executable in an absolute folder of PATH, else the first of the usual places
+// of iputils ping that holds one.
 std::filesystem::path defaultPingExecutable();
 
 }  // namespace vantelo

@@ -1,10 +1,5 @@
 #include "model/Journal.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +10,7 @@
 #include <thread>
 
 #include "model/History.h"
+#include "probes/linux/RegularFile.h"
 #include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 
@@ -60,7 +56,8 @@ std::vector<JournalLine> journalLines(std::string_view bytes, Date from, Date un
     while (end > 0 && lines.size() < maxLines) {
         std::size_t newline = bytes.rfind('\n', end - 1);
         std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
-        if (begin < end) lines.push_back(bytes.substr(begin, end - begin));
+        // A line far longer than any Reading is damage; decoding it would cost many times its size.
+        if (begin < end && end - begin <= journalLineMaxBytes) lines.push_back(bytes.substr(begin, end - begin));
         if (newline == std::string_view::npos) break;
         end = newline;
     }
@@ -87,61 +84,13 @@ std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_
     return readings;
 }
 
-namespace {
-
-// The file's bytes, mapped when possible. The recorder only appends to and unlinks journal
-// files, and neither can fault a mapping; a half-written last line simply fails to decode.
-class JournalFile {
-public:
-    explicit JournalFile(const std::filesystem::path& path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return;
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
-            if (map != MAP_FAILED) {
-                map_ = map;
-                size_ = static_cast<std::size_t>(st.st_size);
-                return;
-            }
-        }
-        if (S_ISREG(st.st_mode)) readAll();
-    }
-    ~JournalFile() {
-        if (map_) ::munmap(map_, size_);
-        if (fd_ >= 0) ::close(fd_);
-    }
-    JournalFile(const JournalFile&) = delete;
-    JournalFile& operator=(const JournalFile&) = delete;
-
-    std::string_view bytes() const {
-        if (map_) return {static_cast<const char*>(map_), size_};
-        return copy_;
-    }
-
-private:
-    void readAll() {
-        char buffer[65536];
-        while (true) {
-            ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            copy_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    int fd_ = -1;
-    void* map_ = nullptr;
-    std::size_t size_ = 0;
-    std::string copy_;
-};
-
-}  // namespace
-
 std::vector<Reading> readJournalHour(const std::filesystem::path& historyDirectory, std::int64_t hour, Date cutoff) {
-    JournalFile file(historyDirectory / journalFileName(hour));
-    return journalTail(file.bytes(), cutoff);
+    // Fifteen minutes are 451 lines of a few kilobytes: the file's end holds them many times over,
+    // so neither a long hour nor a planted huge file costs more than this.
+    constexpr std::size_t tailBytes = 4 * 1024 * 1024;
+    auto file = readRegularFileTail((historyDirectory / journalFileName(hour)).c_str(), tailBytes);
+    if (!file.text) return {};
+    return journalTail(*file.text, cutoff);
 }
 
 std::vector<Reading> readRecentJournal(const std::filesystem::path& historyDirectory, Date now) {

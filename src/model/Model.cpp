@@ -6,9 +6,11 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/Paths.h"
@@ -18,6 +20,7 @@
 #include "model/History.h"
 #include "model/Journal.h"
 #include "model/Receiver.h"
+#include "probes/linux/RegularFile.h"
 
 namespace vantelo {
 
@@ -28,6 +31,8 @@ constexpr double staleAfter = 6;
 constexpr double chipEndStepsAfter = 3;
 constexpr double relaunchAfter = 4;
 constexpr double catchupGap = 8;
+// Settings and the folder report cache are a few kilobytes.
+constexpr std::size_t settingsFileMaxBytes = 1024 * 1024;
 constexpr int socketBufferBytes = 0x80000;
 
 std::filesystem::path ownExecutable() {
@@ -52,6 +57,12 @@ Model::Model(Options options, QObject* parent) : QObject(parent), options_(std::
     historyDirectory_ = options_.dataRoot.empty() ? Paths::history() : options_.dataRoot / "History";
     recipesDirectory_ = options_.dataRoot.empty() ? Paths::recipes() : options_.dataRoot / "Gauges";
 
+    // QSettings reads its file whole with a blocking open; a FIFO or a device there would hang or
+    // flood the application at every start.
+    const QString settingsFile =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Vantelo/Vantelo.conf";
+    if (auto problem = setAsideUnsafeFile(settingsFile.toStdString(), settingsFileMaxBytes))
+        std::fprintf(stderr, "vantelo: %s\n", problem->c_str());
     store_ = std::make_unique<QSettings>("Vantelo", "Vantelo");
     settings_ = Settings::load(*store_);
 
@@ -99,6 +110,11 @@ void Model::start() {
     watchdog_->start();
 }
 
+FolderUsage& Model::folderUsage() {
+    if (!folderUsage_) folderUsage_ = std::make_unique<FolderUsage>(*store_, options_.folderUsage);
+    return *folderUsage_;
+}
+
 void Model::stop() {
     if (watchdog_) {
         watchdog_->stop();
@@ -116,8 +132,7 @@ void Model::stop() {
 }
 
 std::optional<std::string> Model::prepareDirectories() const {
-    if (auto failure = Paths::createPrivateDirectories(historyDirectory_)) return failure;
-    return Paths::createPrivateDirectories(recipesDirectory_);
+    return Paths::prepareFolders(historyDirectory_, recipesDirectory_);
 }
 
 // Published properties.

@@ -12,6 +12,7 @@
 
 #include "findings/ChipFinding.h"
 #include "findings/Finding.h"
+#include "folders/FolderUsage.h"
 #include "gauges/CustomWish.h"
 #include "gauges/SavedGauge.h"
 #include "model/RecorderProcess.h"
@@ -42,6 +43,8 @@ public:
         std::function<void(AppearanceMode)> applyAppearance;
         // Drafts a recipe from a wish off the main thread; empty means the user's provider tool.
         std::function<Recipe(const std::string& wish, const std::string& provider, std::stop_token)> draftRecipe;
+        // The folder ranking's roots and scan clocks; the defaults walk the real folders.
+        FolderUsage::Options folderUsage;
     };
 
     explicit Model(QObject* parent = nullptr);
@@ -85,6 +88,10 @@ public:
     const std::optional<ChipFinding>& chipFinding() const { return chipFinding_; }
     // The title and detail that head the inspector for the current view and selected reading.
     Finding finding() const;
+
+    // The folder ranking, made on first use with the settings store for its cache and kept for the
+    // model's life, so a scan outlives the panel that started it.
+    FolderUsage& folderUsage();
 
     // Applies the appearance setting.
     void setAppearance();
@@ -147,6 +154,8 @@ private:
     QThread io_;
     Receiver* receiver_ = nullptr;
     std::unique_ptr<QSettings> store_;
+    // After the store: it reads and writes its cache there until its scan has been joined.
+    std::unique_ptr<FolderUsage> folderUsage_;
     // The running provider request; a stop request ends its tool.
     std::jthread wishJob_;
     bool wishRunning_ = false;

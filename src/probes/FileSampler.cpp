@@ -1,33 +1,11 @@
 #include "probes/FileSampler.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "app/Paths.h"
 #include "probes/FileValueSource.h"
 #include "probes/JSONReading.h"
+#include "probes/linux/RegularFile.h"
 
 namespace vantelo {
-namespace {
-
-// Gauge files are a few hundred bytes; this only guards a refresh against a stray huge file.
-constexpr std::uintmax_t maxGaugeFileSize = 1024 * 1024;
-
-std::optional<std::string> readGaugeFile(const std::filesystem::path& path) {
-    // Only regular files: reading a FIFO named like a gauge would block every later refresh.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || error) return std::nullopt;
-    auto size = std::filesystem::file_size(path, error);
-    if (error || size > maxGaugeFileSize) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
-}
-
-}  // namespace
 
 FileValues collectFileValues(const std::filesystem::path& gaugeFolder, const ObjectReader& lastObject) {
     std::vector<std::filesystem::path> entries;
@@ -40,7 +18,7 @@ FileValues collectFileValues(const std::filesystem::path& gaugeFolder, const Obj
     std::map<std::string, FileValues> cache;
     for (const auto& entry : entries) {
         if (entry.extension() != ".json") continue;
-        auto data = readGaugeFile(entry);
+        auto data = readRegularFile(entry.c_str(), gaugeFileMaxBytes).text;
         if (!data) continue;
         auto source = fileValueSource(*data);
         if (!source) continue;

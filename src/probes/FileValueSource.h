@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vantelo {
+
+// Gauge files are a few hundred bytes; anything past this is not one, and is not read.
+inline constexpr std::size_t gaugeFileMaxBytes = 1024 * 1024;
 
 // What a fileValue gauge reads: a data file and a dotted field in its newest object.
 struct FileValueSource {

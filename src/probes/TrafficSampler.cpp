@@ -28,7 +28,7 @@ void TrafficSampler::collect(std::stop_token stop) {
     // Only a complete, successful run moves the previous totals; every failure is silent.
     if (run && run->succeeded()) {
         Date now = options_.clock();
-        auto step = advanceTraffic(previous_, now - previousTime_, now, run->output);
+        auto step = advanceTraffic(previous_, now - previousTime_, now, ledger_.totals(run->output));
         if (step.sample) {
             std::lock_guard guard(lock_);
             cached_ = std::move(step.sample);

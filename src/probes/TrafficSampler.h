@@ -49,6 +49,7 @@ private:
     mutable std::mutex lock_;
     std::optional<TrafficSample> cached_;
     // Touched only on the sampler's queue.
+    TrafficLedger ledger_;
     TrafficTotals previous_;
     Date previousTime_;
     std::optional<RepeatingWorker> timer_;  // last: stopped before the state it uses goes away

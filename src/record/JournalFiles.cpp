@@ -9,48 +9,65 @@
 #include <cstring>
 #include <limits>
 
+#include "probes/linux/RegularFile.h"
+
 namespace vantelo {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string failure(const fs::path& file, const char* doing, int error) {
-    return "Cannot " + std::string(doing) + " the file " + file.string() + ": " + std::strerror(error) + ".";
+std::string failure(const fs::path& file, const char* doing, const std::string& reason) {
+    return "Cannot " + std::string(doing) + " the file " + file.string() + ": " + reason + ".";
 }
 
 }  // namespace
 
 std::optional<std::string> appendJournalLine(const fs::path& directory, Date date, std::string_view line) {
     const fs::path file = directory / journalFileName(hourIndex(date));
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (created >= 0) {
         // open() honours the umask; a journal file is private whatever it is.
-        ::fchmod(fd, 0600);
-        ::close(fd);
+        ::fchmod(created, 0600);
+        ::close(created);
     }
-    fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return failure(file, "open", errno);
+    // Never through a link, and never into a FIFO or device that would stall this thread.
+    RegularFile journal = openRegularFile(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW);
+    if (!journal) return failure(file, "open", journal.error == ELOOP ? "it is a symbolic link" : journal.reason);
+    const int fd = journal.fd.get();
 
     std::string bytes;
-    bytes.reserve(line.size() + 1);
+    bytes.reserve(line.size() + 2);
+    // A run killed in the middle of a write leaves a torn last line; the next Reading starts its own.
+    char last = '\n';
+    if (journal.size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(journal.size - 1)) == 1 && last != '\n')
+        bytes.push_back('\n');
     bytes.append(line).push_back('\n');
 
-    struct stat before {};
-    bool sized = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-    ssize_t written;
-    do {
-        written = ::write(fd, bytes.data(), bytes.size());
-    } while (written < 0 && errno == EINTR);
-    int writeError = written < 0 ? errno : ENOSPC;  // a short write means the disk filled up
+    std::size_t done = 0;
+    int writeError = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) {
+            writeError = errno;
+            break;
+        }
+        // A short write is retried, so a full disk or a file-size limit is reported as itself.
+        if (written == 0) {
+            writeError = ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
 
     std::optional<std::string> result;
-    if (written != static_cast<ssize_t>(bytes.size())) {
+    if (writeError != 0) {
         // A partial line would swallow the next one when read back; only this process appends.
-        if (written > 0 && sized) (void)::ftruncate(fd, before.st_size);
-        result = failure(file, "write to", writeError);
+        if (done > 0) (void)::ftruncate(fd, static_cast<off_t>(journal.size));
+        result = failure(file, "write to", std::strerror(writeError));
     }
-    if (::close(fd) != 0 && !result && errno != EINTR) result = failure(file, "write to", errno);
+    if (::close(journal.fd.release()) != 0 && !result && errno != EINTR) result = failure(file, "write to", std::strerror(errno));
     return result;
 }
 

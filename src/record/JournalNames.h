@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@ namespace vantelo {
 
 // The journal keeps the current hour and this many hours before it.
 inline constexpr std::int64_t journalHoursKept = 24;
+
+// What a reader takes from the journal. An hour holds 1800 Readings of a few kilobytes; anything
+// far beyond that is damage or a planted file, and is refused rather than read into memory.
+inline constexpr std::size_t journalFileMaxBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t journalLineMaxBytes = 256 * 1024;
 
 // Whole hours since the Unix epoch: whole seconds (fraction dropped) divided by 3600, rounded
 // toward zero. 2025-01-01 00:30:00 UTC gives 482136.

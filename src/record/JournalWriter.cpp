@@ -1,13 +1,18 @@
 #include "record/JournalWriter.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+
+#include "app/Paths.h"
 #include "record/JournalFiles.h"
 
 namespace vantelo {
 
-JournalWriter::JournalWriter(std::filesystem::path directory, JournalStatus& status)
-    : directory_(std::move(directory)), status_(status), thread_([this] { work(); }) {}
+JournalWriter::JournalWriter(std::filesystem::path directory, JournalStatus& status, Append append)
+    : directory_(std::move(directory)), status_(status), append_(std::move(append)), thread_([this] { work(); }) {}
 
 JournalWriter::~JournalWriter() {
     {
@@ -47,7 +52,19 @@ void JournalWriter::drain() {
 }
 
 void JournalWriter::write(Date date, const std::string& line) {
-    if (auto failure = appendJournalLine(directory_, date, line)) {
+    // History removed while we run (by hand, or a cleaner) comes back on the next write, private
+    // as at start; saying so once per removal.
+    struct stat folder {};
+    if (::stat(directory_.c_str(), &folder) != 0 && errno == ENOENT) {
+        if (auto failure = Paths::createPrivateDirectories(directory_)) {
+            status_.setWarning(JournalStatus::failedPrefix + *failure);
+            std::lock_guard guard(mutex_);
+            --outstandingWrites_;
+            return;
+        }
+        std::fprintf(stderr, "History folder %s was missing; created it again.\n", directory_.c_str());
+    }
+    if (auto failure = append_(directory_, date, line)) {
         status_.setWarning(JournalStatus::failedPrefix + *failure);
     } else {
         // Also clears a "behind" warning: the writer has caught up.

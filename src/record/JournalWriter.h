@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "record/Date.h"
+#include "record/JournalFiles.h"
 #include "record/JournalStatus.h"
 
 namespace vantelo {
@@ -21,7 +22,11 @@ public:
     // Writes queued or running at once; beyond this the loop skips journaling a sample.
     static constexpr int maxOutstandingWrites = 8;
 
-    JournalWriter(std::filesystem::path directory, JournalStatus& status);
+    // How one line reaches the disk; tests replace it with one that stalls.
+    using Append =
+        std::function<std::optional<std::string>(const std::filesystem::path&, Date, std::string_view)>;
+
+    JournalWriter(std::filesystem::path directory, JournalStatus& status, Append append = appendJournalLine);
     // Runs everything queued so far, then stops the thread.
     ~JournalWriter();
     JournalWriter(const JournalWriter&) = delete;
@@ -42,6 +47,7 @@ private:
 
     const std::filesystem::path directory_;
     JournalStatus& status_;
+    const Append append_;
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -1,5 +1,7 @@
 #include "record/Recorder.h"
 
+#include <csignal>
+
 #include "app/Paths.h"
 #include "probes/Sampler.h"
 #include "record/JournalStatus.h"
@@ -9,6 +11,9 @@
 namespace vantelo {
 
 std::optional<std::string> runSampler(std::int32_t parent) {
+    // Past a file-size limit (ulimit -f) the kernel would kill us; the write's own error is then
+    // reported in the Readings instead.
+    ::signal(SIGXFSZ, SIG_IGN);
     if (auto failure = Paths::prepare()) return failure;
     Sampler sampler;
     JournalStatus status;

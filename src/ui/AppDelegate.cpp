@@ -98,6 +98,29 @@ AppDelegate::~AppDelegate() {
     if (!options_.busAddress.isEmpty()) QDBusConnection::disconnectFromBus(QStringLiteral("vantelo-ink"));
 }
 
+InstrumentWindows& AppDelegate::instruments() {
+    if (!instruments_) instruments_ = std::make_unique<InstrumentWindows>(model_, [this] { inspect(); }, options_.floating);
+    return *instruments_;
+}
+
+void AppDelegate::inspect() {
+    std::string key;
+    if (status_.count("CPU")) {
+        key = "CPU";
+    } else if (!ordered_.empty()) {
+        key = ordered_.front();
+    } else {
+        return;
+    }
+    StatusItem* anchor = item(key);
+    if (!anchor) return;
+    show(key, *anchor);
+    model_->setView("CPU");
+    const std::optional<ChipFinding>& finding = model_->chipFinding();
+    model_->setSelection(finding ? std::optional<Date>(finding->sample) : std::nullopt);
+    popover().setSection("CPU");
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     // The icons' colour first, so the trays never see them in the wrong one.
     const QDBusConnection bus = options_.busAddress.isEmpty()

@@ -12,6 +12,7 @@
 
 #include "model/Model.h"
 #include "probes/ChipHardware.h"
+#include "ui/floating/InstrumentWindows.h"
 #include "ui/tray/StatusBar.h"
 
 class QMenu;
@@ -38,6 +39,8 @@ public:
         std::function<std::vector<CoreBank>(std::size_t)> banks;
         // Logical processors; 0 means the host's.
         int processorCount = 0;
+        // The floating panels' clock, charts and screens; the defaults are the desktop's.
+        InstrumentWindows::Options floating;
     };
 
     explicit AppDelegate(QObject* parent = nullptr);
@@ -68,6 +71,10 @@ public:
     bool popoverVisible() const;
     const std::optional<std::string>& anchor() const { return anchor_; }
     QMenu& contextMenu();
+    // The floating instruments, made on first use.
+    InstrumentWindows& instruments();
+    // Opens the inspector on the CPU view at the chip finding's moment.
+    void inspect();
     // The tray host chosen at launch; null when a presenter was given.
     TrayHost* trayHost() const { return trayHost_; }
     // The icons' colour and where it comes from; null before launch.
@@ -94,6 +101,7 @@ private:
     std::vector<std::string> ordered_;
     std::unique_ptr<InspectorPopup> popover_;
     std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<InstrumentWindows> instruments_;
     std::optional<std::string> anchor_;
     std::vector<double> lastCPU_;
     std::string lastCPUText_;

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/wish/GaugeFilePicker.h"
+
 namespace vantelo {
 namespace {
 
@@ -90,9 +92,35 @@ void InspectorPopup::mousePressEvent(QMouseEvent* event) {
     if (outside && !isVisible()) emit closedByPressAt(at, button);
 }
 
+void InspectorPopup::holdOpen(bool open) {
+    if (open == held_) return;
+    held_ = open;
+    const QRect geometry = this->geometry();
+    const bool visible = isVisible();
+    // Changing the flags hides the window; that is no closing.
+    switching_ = true;
+    setWindowFlags(open ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                        : Qt::Popup | Qt::FramelessWindowHint);
+    setGeometry(geometry);
+    if (visible) show();
+    switching_ = false;
+    if (visible && !open) {
+        raise();
+        activateWindow();
+    }
+}
+
+bool InspectorPopup::event(QEvent* event) {
+    if (event->type() == GaugeFilePickerEvent::registeredType()) {
+        holdOpen(static_cast<GaugeFilePickerEvent*>(event)->open());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void InspectorPopup::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    emit closed();
+    if (!switching_) emit closed();
 }
 
 }  // namespace vantelo

@@ -29,6 +29,11 @@ public:
     const QLabel* findingTitle() const { return title_; }
     const QLabel* findingDetail() const { return detail_; }
 
+    // While the gauge file dialog runs the popup is an ordinary window: Qt closes every popup
+    // when a modal dialog opens. Afterwards it is a popup again and closes on outside clicks.
+    void holdOpen(bool open);
+    bool heldOpen() const { return held_; }
+
 signals:
     void settingsRequested();
     void quitRequested();
@@ -37,6 +42,7 @@ signals:
     void closedByPressAt(QPoint at, Qt::MouseButton button);
 
 protected:
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -45,6 +51,8 @@ private:
     QLabel* title_;
     QLabel* detail_;
     QWidget* content_ = nullptr;
+    bool held_ = false;
+    bool switching_ = false;
 };
 
 }  // namespace vantelo

@@ -95,6 +95,17 @@ TEST(CliFolders, AFolderThatCannotBeScannedIsAOneLineFailure) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
 }
 
+TEST(CliGauges, TitlesAndFileNamesReachTheTerminalEscaped) {
+    test::TempDir data;
+    data.write("Gauges/T1.json", R"({"version":1,"title":"Load\u001b]0;owned\u0007","sensor":"cpu"})");
+    data.write("Gauges/\x1b[2J.json", "{");
+    auto result = runCli({"gauges"}, {"VANTELO_DATA_DIRECTORY=" + data.path().string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Load\\x1B]0;owned\\x07"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Invalid gauge files: \\x1B[2J.json"), std::string::npos) << result.out;
+}
+
 TEST(CliGauges, ListsSavedGaugesAndNamesInvalidFiles) {
     TempDir data;
     data.write("Gauges/B1.json", R"({"version":1,"title":"Build load","sensor":"processCPU","processes":["make"]})");

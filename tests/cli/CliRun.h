@@ -18,6 +18,7 @@ struct CliResult {
     int status = -1;  // exit status; -1 when it did not exit normally in time
     std::string out;
     std::string err;
+    long peakResidentKb = 0;  // the run's largest resident set
 
     // Lines of out without their line feeds.
     std::vector<std::string> lines() const {
@@ -48,6 +49,7 @@ inline CliResult runCli(std::vector<std::string> arguments, std::vector<std::str
         ChildProcess child({.arguments = arguments, .environment = environment, .stdoutFd = outFd, .stderrFd = errFd});
         auto status = child.waitFor(timeout);
         if (status && WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
+        result.peakResidentKb = child.peakResidentKb();
     }
     ::close(outFd);
     ::close(errFd);

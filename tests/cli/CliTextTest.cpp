@@ -7,6 +7,7 @@
 #include "cli/ReadingLines.h"
 #include "cli/TextTable.h"
 #include "cli/TimeArguments.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace vantelo {
 namespace {
@@ -84,6 +85,28 @@ TEST(TextTable, PadsColumnsByCharactersAndAlignsNumbersRight) {
               "longer  12.3 MB/s\n");
 }
 
+// A process may name itself, and a gauge file title itself, with terminal escapes: they must reach
+// the terminal as text.
+TEST(TextTable, ControlCharactersAreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name", "plain name"},
+        {"\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
+        {"\x1b[2J\x1b[H", "\\x1B[2J\\x1B[H"},
+        {"tab\there\nnewline\r", "tab\\x09here\\x0Anewline\\x0D"},
+        {"del\x7f", "del\\x7F"},
+        {"\xc2\x9b" "31m C1 CSI", "\\u009B31m C1 CSI"},
+        {"\u00e9t\u00e9 \u2014 \xc2\xa0", "\u00e9t\u00e9 \u2014 \xc2\xa0"},  // printable UTF-8 passes
+        {"\xff\xc2", "\xff\xc2"},                                      // ill-formed bytes are left alone
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(escapedControls(raw), shown) << shown;
+
+    using A = TextTable::Align;
+    TextTable table({{"PID", A::right}, {"NAME", A::left}});
+    table.add({"7", "evil\x1b[31m"});
+    table.addLine("day\x1b[0m");
+    EXPECT_EQ(table.render(), "PID  NAME\n  7  evil\\x1B[31m\nday\\x1B[0m\n");
+}
+
 Reading withProcesses(std::map<std::string, double> cpu) {
     Reading r;
     r.processCPU = std::move(cpu);
@@ -119,6 +142,9 @@ TEST_F(InUtc, HistoryRowUsesTheSharedFormattersAndMarksAbsence) {
     const std::vector<std::string> expected{"12:00:05", "23.4%", "8.1 GB", "0 B", "4.10 KB/s",
                                             "\u2014",   "12.3 KB/s", "\u2014", "b 12.0%"};
     EXPECT_EQ(ReadingLines::historyRow(r), expected);
+    test::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << test::DecimalCommaLocale::missing;
+    EXPECT_EQ(ReadingLines::historyRow(r), expected) << comma.name();
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QSettings>
+#include <cerrno>
 #include <semaphore>
+#include <system_error>
 
 #include "folders/CoreApplication.h"
 #include "folders/FolderTree.h"
@@ -120,7 +122,8 @@ TEST_F(FolderUsageTest, FailedScanSetsTheErrorAndKeepsThePreviousReport) {
 
     scanToEnd(*usage);
 
-    EXPECT_EQ(usage->error(), std::string("No such file or directory"));
+    // The system's own wording, in whatever language the messages are set to.
+    EXPECT_EQ(usage->error(), std::generic_category().message(ENOENT));
     EXPECT_EQ(usage->displayed(), previous);
     usage->setScope(FolderScope::startup);
     EXPECT_EQ(usage->error(), std::nullopt);

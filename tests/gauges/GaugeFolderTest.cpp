@@ -128,5 +128,19 @@ TEST(GaugeFolder, UnsafeIdsAndUnwritableFoldersFail) {
     EXPECT_FALSE(std::filesystem::exists(dir / "X.json"));
 }
 
+TEST(GaugeFolder, AFolderOthersCanWriteToIsRefusedWithTheReason) {
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    try {
+        writeGaugeFile(dir.path(), "X", Recipe{1, "T", Sensor::cpu});
+        ADD_FAILURE() << "wrote into a folder anyone can write to";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.errorDescription,
+                  "Bad owner or permissions on " + dir.path().string() + ": writable by others (mode 0777).");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "X.json"));
+    ::chmod(dir.path().c_str(), 0700);
+}
+
 }  // namespace
 }  // namespace vantelo

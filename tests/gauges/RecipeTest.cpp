@@ -3,6 +3,7 @@
 #include "probes/Bytes.h"
 #include "gauges/Failure.h"
 #include "gauges/Recipe.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace vantelo {
 namespace {
@@ -196,7 +197,7 @@ TEST(RecipeValue, BySensor) {
     EXPECT_EQ((Recipe{1, "F", Sensor::fileValue}).sourceKey(), std::string("\x1f"));
 }
 
-TEST(RecipeDisplay, Formats) {
+void expectDisplayFormats() {
     Recipe file{1, "F", Sensor::fileValue, {}, "line", "/l", "t", "C"};
     Recipe fileNoUnit{1, "F", Sensor::fileValue, {}, "line", "/l", "t"};
     struct Case {
@@ -217,6 +218,15 @@ TEST(RecipeDisplay, Formats) {
     for (Sensor sensor : allSensors) EXPECT_EQ((Recipe{1, "T", sensor}).display(std::nullopt), "\u2014");
     EXPECT_EQ(file.display(21.456), "21.46 C");
     EXPECT_EQ(fileNoUnit.display(21.456), "21.46 ");
+}
+
+TEST(RecipeDisplay, Formats) { expectDisplayFormats(); }
+
+// Qt sets LC_NUMERIC from the user's settings; a gauge reads "12.3%" all the same.
+TEST(RecipeDisplay, SameUnderADecimalCommaLocale) {
+    test::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << test::DecimalCommaLocale::missing;
+    expectDisplayFormats();
 }
 
 TEST(Bytes, Thresholds) {

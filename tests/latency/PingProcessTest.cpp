@@ -88,6 +88,40 @@ TEST(PingMeasure, AlreadyStoppedStartsNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "ping.args"));
 }
 
+// The ping found on PATH wins, as in the user's shell; relative entries, files that cannot be run
+// and folders named ping are passed over.
+TEST(PingMeasure, ToolIsLookedUpOnThePathFirst) {
+    TempDir dir;
+    auto runnable = dir.write("bin/ping", "#!/bin/sh\n");
+    ::chmod(runnable.c_str(), 0755);
+    dir.write("plain/ping", "#!/bin/sh\n");
+    std::filesystem::create_directories(dir / "folder/ping");
+    const std::string bin = (dir / "bin").string(), plain = (dir / "plain").string(),
+                      folder = (dir / "folder").string();
+    struct Case {
+        std::string path;
+        bool found;
+    };
+    const Case cases[] = {
+        {bin, true},
+        {"relative:" + plain + "::" + folder + ":" + bin, true},
+        {plain + ":" + folder, false},
+        {"", false},
+    };
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    for (const Case& c : cases) {
+        ::setenv("PATH", c.path.c_str(), 1);
+        auto found = defaultPingExecutable();
+        if (c.found) {
+            EXPECT_EQ(found, runnable) << c.path;
+        } else {
+            EXPECT_TRUE(found.string().rfind(dir.path().string(), 0) != 0) << c.path << " gave " << found;
+        }
+    }
+    ::setenv("PATH", saved.c_str(), 1);
+}
+
 // The real tool, towards this machine only.
 TEST(PingMeasure, RealPingToLoopback) {
     auto ping = defaultPingExecutable();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Journal.h"
+#include "probes/linux/RegularFile.h"
 #include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 #include "support/TempDir.h"
@@ -77,6 +78,24 @@ TEST(Journal, MissingAndUnreadableFilesAreSkipped) {
     std::filesystem::create_directory(dir / hourFile(hourIndex(now)));
     dir.write(hourFile(hourIndex(now) - 1), line(-400));
     EXPECT_EQ(offsets(readRecentJournal(dir.path(), now)), std::vector<double>{-400});
+}
+
+// An hour file far longer than fifteen minutes of Readings: only its end is read, from the first
+// whole line of that window.
+TEST(Journal, RestoreReadsTheEndOfALongHourFile) {
+    test::TempDir dir;
+    const std::int64_t hour = hourIndex(now);
+    std::string text(6 * 1024 * 1024, 'x');  // one 6 MB line of damage, then the Readings
+    text += "\n" + line(-20) + line(-10) + line(-2);
+    const auto file = dir.write(hourFile(hour), text);
+    EXPECT_EQ(offsets(readRecentJournal(dir.path(), now)), (std::vector<double>{-20, -10, -2}));
+
+    auto tail = readRegularFileTail(file.c_str(), line(-2).size() + 5);
+    ASSERT_TRUE(tail.text);
+    EXPECT_EQ(*tail.text, line(-2)) << "the cut line before it is left out";
+    auto whole = readRegularFileTail(file.c_str(), text.size());
+    ASSERT_TRUE(whole.text);
+    EXPECT_EQ(whole.text->size(), text.size());
 }
 
 }  // namespace

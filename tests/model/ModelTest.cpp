@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <QSettings>
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "QtTestApp.h"
 #include "app/TimeFormat.h"
+#include "folders/FolderReportJson.h"
 #include "gauges/Failure.h"
 #include "model/Journal.h"
 #include "model/Model.h"
@@ -137,6 +143,16 @@ TEST_F(ModelTest, RelaunchesADeadRecorderAtMostEveryFourSeconds) {
     model.watchdogTick();
     ASSERT_TRUE(model.workerPid());
     EXPECT_NE(*model.workerPid(), first);
+}
+
+TEST_F(ModelTest, ADataFolderOthersCanWriteToIsTheIssue) {
+    ::chmod(data.path().c_str(), 0777);
+    Model model(options());
+    model.start();
+    EXPECT_EQ(model.issue(),
+              "Bad owner or permissions on " + data.path().string() + ": writable by others (mode 0777).");
+    model.stop();
+    ::chmod(data.path().c_str(), 0700);
 }
 
 TEST_F(ModelTest, FailedLaunchSetsIssueAndIsRetried) {
@@ -271,6 +287,44 @@ TEST_F(ModelTest, FindingFollowsTheSelectionViewAndStaleness) {
     ASSERT_TRUE(model.stale());
     EXPECT_EQ(model.finding(),
               (Finding{"Recorder overdue", "Last recorded " + timeFormat(origin) + ". Showing retained evidence."}));
+}
+
+}  // namespace
+}  // namespace vantelo
+
+namespace vantelo {
+namespace {
+
+// The folder ranking lives as long as the Model: one object, the previous launch's reports read
+// from the same settings, and a scan still running when the Model goes is stopped, not left behind.
+TEST_F(ModelTest, OwnsOneFolderUsageForItsLife) {
+    test::TempDir tree;
+    std::filesystem::create_directories(tree / "Music");
+    FolderReport stored{Date{800000000}, {{"Music", 4096}}, 3, 0};
+    QSettings("Vantelo", "Vantelo")
+        .setValue(FolderUsage::cacheKey, QByteArray::fromStdString(*encodeFolderReports({{tree.path().string(), stored}})));
+
+    std::atomic<bool> paused = false;
+    Model::Options o = options();
+    o.folderUsage.root = [&](FolderScope) { return tree.path(); };
+    // A batch ends after every entry, and every pause lasts until the scan is stopped, so the scan
+    // is still running when the Model goes.
+    o.folderUsage.hooks.monotonic = [t = std::chrono::steady_clock::time_point{}]() mutable { return t += 1s; };
+    o.folderUsage.hooks.sleep = [&](std::chrono::milliseconds, std::stop_token stop) {
+        paused = true;
+        std::mutex mutex;
+        std::unique_lock lock(mutex);
+        std::condition_variable_any().wait(lock, stop, [] { return false; });
+    };
+    auto model = std::make_unique<Model>(o);
+    FolderUsage& usage = model->folderUsage();
+    EXPECT_EQ(&usage, &model->folderUsage());
+    EXPECT_EQ(usage.displayed(), stored);
+
+    usage.start();
+    ASSERT_TRUE(test::waitFor([&] { return paused.load(); }));
+    EXPECT_TRUE(usage.running());
+    model.reset();
 }
 
 }  // namespace

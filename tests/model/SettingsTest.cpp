@@ -98,6 +98,27 @@ TEST(Settings, ModelWritesEveryAssignmentThrough) {
     EXPECT_EQ(store.value("coreMenu").toString(), "false");
 }
 
+// What cannot be a settings file is moved aside before QSettings reads it (a FIFO there would
+// block the start for good; see the special-files table), and the application starts from defaults.
+TEST(Settings, ASettingsFileThatIsNoFileIsMovedAsideAndTheDefaultsApply) {
+    for (bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "2 MB file");
+        TempSettings temp;
+        if (folder) {
+            std::filesystem::create_directories(temp.file());
+        } else {
+            temp.dir().write("Vantelo/Vantelo.conf", "[General]\npalette=Ember\n" + std::string(2 * 1024 * 1024, '#'));
+        }
+        {
+            Model model;
+            EXPECT_EQ(model.palette(), Settings{}.palette);
+            model.setPalette("Ember");
+        }
+        EXPECT_TRUE(std::filesystem::exists(temp.dir() / "Vantelo/Vantelo.conf.unsafe"));
+        EXPECT_EQ(Settings::load(QSettings("Vantelo", "Vantelo")).palette, "Ember") << "a fresh file is written";
+    }
+}
+
 TEST(Settings, PinListsSurviveARestart) {
     for (const std::vector<std::string>& pins : {std::vector<std::string>{}, {"CPU"}, {"a, b", "Disk Space", "x\"y"}}) {
         TempSettings temp;

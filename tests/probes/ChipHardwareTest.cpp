@@ -199,13 +199,16 @@ TEST(ChipHardwareGroups, UsesTheBanksOnlyWhenTheyCoverExactlyTheCores) {
     EXPECT_EQ(nothing.groups(0), (std::vector<CoreBank>{{"Logical cores", std::nullopt, {}}}));
 }
 
-TEST(CpuList, ParsesTheKernelRangeForm) {
+TEST(CpuList, ParsesTheRangeAndTheCpufreqForms) {
     using cpufiles::parseCpuList;
     EXPECT_EQ(parseCpuList("0-3,8,10-11\n"), (std::vector<int>{0, 1, 2, 3, 8, 10, 11}));
+    // related_cpus and affected_cpus, as cpufreq_show_cpus() prints them.
+    EXPECT_EQ(parseCpuList("0 1 2 3\n"), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(parseCpuList("4 5 6 7 8 9\n"), (std::vector<int>{4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(parseCpuList("5"), (std::vector<int>{5}));
     EXPECT_EQ(parseCpuList("\n"), std::vector<int>{});
     EXPECT_EQ(parseCpuList("3,1-2,2"), (std::vector<int>{1, 2, 3}));
-    for (const char* bad : {"3-1", "a", "1-", "-1", "1,,2", "0-99999999", "1 2"}) {
+    for (const char* bad : {"3-1", "a", "1-", "-1", "1,,2", "0-99999999", "1 x", "1 -2"}) {
         EXPECT_EQ(parseCpuList(bad), std::nullopt) << bad;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "probes/BankClock.h"
 #include "probes/ChipLayout.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace vantelo {
 namespace {
@@ -44,6 +45,11 @@ TEST_P(BankClock, ShowsTheChannelsClockInGigahertz) {
     EXPECT_EQ(bankClockHelp(c.bank, reading),
               c.text == "\u2014" ? "Clock unavailable"
                                  : "Average clock while this cluster was active during the last sample.");
+    // The same text whatever decimal separator the user's locale has.
+    test::DecimalCommaLocale comma;
+    if (comma.active()) {
+        EXPECT_EQ(bankClockText(c.bank, reading), c.text) << comma.name();
+    }
 }
 
 const std::map<std::string, double> clocks{{"ECPU", 1056.4}, {"PCPU", 3228}, {"PCPU1", 999.5}};

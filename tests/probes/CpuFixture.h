@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -27,10 +28,24 @@ struct FakeCpu {
     std::optional<std::int64_t> package = 0;
 };
 
+// A cpu mask as the kernel prints it with "%*pbl": runs of consecutive CPUs as ranges, "0-3,8".
+inline std::string rangeList(std::vector<int> ids) {
+    std::sort(ids.begin(), ids.end());
+    std::string text;
+    for (std::size_t i = 0; i < ids.size();) {
+        std::size_t j = i;
+        while (j + 1 < ids.size() && ids[j + 1] == ids[j] + 1) ++j;
+        text += (text.empty() ? "" : ",") + std::to_string(ids[i]);
+        if (j > i) text += "-" + std::to_string(ids[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
 // Writes devices/system/cpu/cpuN/{cpu_capacity,topology/*} below `sysfs`, and the online mask.
 inline void writeCpus(const std::filesystem::path& sysfs, const std::vector<FakeCpu>& cpus,
                       const std::optional<std::string>& online = std::nullopt) {
-    std::string mask;
+    std::vector<int> ids;
     for (const auto& cpu : cpus) {
         std::string dir = "devices/system/cpu/cpu" + std::to_string(cpu.id) + "/";
         writeFile(sysfs / (dir + "uevent"), "");
@@ -38,9 +53,9 @@ inline void writeCpus(const std::filesystem::path& sysfs, const std::vector<Fake
         if (cpu.cluster) writeFile(sysfs / (dir + "topology/cluster_id"), std::to_string(*cpu.cluster) + "\n");
         if (cpu.core) writeFile(sysfs / (dir + "topology/core_id"), std::to_string(*cpu.core) + "\n");
         if (cpu.package) writeFile(sysfs / (dir + "topology/physical_package_id"), std::to_string(*cpu.package) + "\n");
-        mask += (mask.empty() ? "" : ",") + std::to_string(cpu.id);
+        ids.push_back(cpu.id);
     }
-    writeFile(sysfs / "devices/system/cpu/online", (online ? *online : mask) + "\n");
+    writeFile(sysfs / "devices/system/cpu/online", (online ? *online : rangeList(ids)) + "\n");
 }
 
 // CPUs first … last, each its own core, with one capacity, cluster and package.
@@ -65,8 +80,13 @@ inline std::vector<FakeCpu> armThreeClusters(std::int64_t secondPackage = 0) {
     return joined({cpuRange(0, 3, 459, 0), cpuRange(4, 9, 1024, 1), cpuRange(10, 15, 1024, 2, secondPackage)});
 }
 
-inline void writePolicy(const std::filesystem::path& sysfs, const std::string& policy, const std::string& cpus) {
+// A policy governing CPUs first to last. cpufreq_show_cpus() in drivers/cpufreq/cpufreq.c prints
+// related_cpus and affected_cpus as "0 1 2 3", never as a range.
+inline void writePolicy(const std::filesystem::path& sysfs, const std::string& policy, int first, int last) {
+    std::string cpus;
+    for (int cpu = first; cpu <= last; ++cpu) cpus += (cpu == first ? "" : " ") + std::to_string(cpu);
     writeFile(sysfs / ("devices/system/cpu/cpufreq/" + policy + "/related_cpus"), cpus + "\n");
+    writeFile(sysfs / ("devices/system/cpu/cpufreq/" + policy + "/affected_cpus"), cpus + "\n");
 }
 
 inline void writeTimeInState(const std::filesystem::path& sysfs, const std::string& policy, const TimeInState& rows) {
@@ -83,9 +103,9 @@ inline void writeCurrent(const std::filesystem::path& sysfs, const std::string& 
 // also boost to 3.5 GHz, so the performance table has four entries.
 inline void writeThreeClusterMachine(const std::filesystem::path& sysfs) {
     writeCpus(sysfs, armThreeClusters());
-    writePolicy(sysfs, "policy0", "0-3");
-    writePolicy(sysfs, "policy4", "4-9");
-    writePolicy(sysfs, "policy10", "10-15");
+    writePolicy(sysfs, "policy0", 0, 3);
+    writePolicy(sysfs, "policy4", 4, 9);
+    writePolicy(sysfs, "policy10", 10, 15);
 }
 
 // Cumulative time at some of those frequencies; the others stay fixed.

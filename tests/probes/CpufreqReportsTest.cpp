@@ -81,7 +81,7 @@ TEST(CpufreqReports, ClustersWithoutStatisticsReportTheirPresentClock) {
     test::writeCpus(sysfs.path(), test::cpuRange(0, 3, std::nullopt, std::nullopt));
     const std::uint32_t kHz[] = {1'000'000, 2'000'000, 3'000'000, 0};
     for (int cpu = 0; cpu < 4; ++cpu) {
-        writePolicy(sysfs.path(), "policy" + std::to_string(cpu), std::to_string(cpu));
+        writePolicy(sysfs.path(), "policy" + std::to_string(cpu), cpu, cpu);
         writeCurrent(sysfs.path(), "policy" + std::to_string(cpu), kHz[cpu]);
     }
     auto clocks = openOver(sysfs);
@@ -97,8 +97,8 @@ TEST(CpufreqReports, ClustersWithoutStatisticsReportTheirPresentClock) {
 TEST(CpufreqReports, MixesResidencyMeansAndPresentClocks) {
     TempDir sysfs;
     test::writeCpus(sysfs.path(), test::joined({test::cpuRange(0, 1, 512, 0), test::cpuRange(2, 3, 1024, 1)}));
-    writePolicy(sysfs.path(), "policy0", "0-1");
-    writePolicy(sysfs.path(), "policy2", "2-3");
+    writePolicy(sysfs.path(), "policy0", 0, 1);
+    writePolicy(sysfs.path(), "policy2", 2, 3);
     writeTimeInState(sysfs.path(), "policy0", {{800'000, 0}, {1'600'000, 0}});
     writeCurrent(sysfs.path(), "policy2", 2'400'000);
     auto clocks = openOver(sysfs);
@@ -122,7 +122,7 @@ TEST(CpufreqReports, NothingToReportMeansNoProbe) {
 
     TempDir emptyStatistics;
     test::writeCpus(emptyStatistics.path(), test::cpuRange(0, 1, std::nullopt, std::nullopt));
-    writePolicy(emptyStatistics.path(), "policy0", "0-1");
+    writePolicy(emptyStatistics.path(), "policy0", 0, 1);
     writeTimeInState(emptyStatistics.path(), "policy0", {});
     EXPECT_EQ(openOver(emptyStatistics), nullptr);
 }

@@ -45,7 +45,7 @@ public:
         dir_.write("proc/vmstat", "nr_free_pages 1000\npswpin 0\npswpout 10\n");
         dir_.write("proc/pressure/memory",
                    "some avg10=0.00 avg60=0.00 avg300=0.00 total=0\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
-        dir_.write("proc/net/route", "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n");
+        dir_.write("proc/net/route", routeLine(routeHeader));
         std::filesystem::create_directories(dir_ / "sys/class/net");
         std::filesystem::create_directories(dir_ / "sys/block");
     }
@@ -118,10 +118,15 @@ public:
         }
     }
 
+    // rt_route_seq_show() in net/ipv4/fib_trie.c pads every line, the header too, to 127 columns.
+    static constexpr const char* routeHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT";
+    static std::string routeLine(std::string line) {
+        if (line.size() < 127) line.append(127 - line.size(), ' ');
+        return line + "\n";
+    }
     void setDefaultRoute(const std::string& device) {
         dir_.write("proc/net/route",
-                   "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n" + device +
-                       "\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+                   routeLine(routeHeader) + routeLine(device + "\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0"));
     }
 
     // A whole disk with hardware behind it, and its sector counters.

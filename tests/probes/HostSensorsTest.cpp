@@ -25,6 +25,10 @@ TEST(BatteryLevel, FirstSystemBatteryWithBothLevels) {
          {{"BAT0/type", "Battery"}, {"BAT0/energy_now", "1"}, {"BAT0/energy_full", "0"}, {"BAT1/type", "Battery"},
           {"BAT1/charge_now", "9"}, {"BAT1/charge_full", "10"}},
          90.0},
+        {"energy_full of zero falls through to the charge of the same battery",
+         {{"BAT0/type", "Battery"}, {"BAT0/energy_now", "0"}, {"BAT0/energy_full", "0"}, {"BAT0/charge_now", "2500000"},
+          {"BAT0/charge_full", "5000000"}},
+         50.0},
         {"worn battery above its full charge", {{"BAT0/type", "Battery"}, {"BAT0/energy_now", "110"}, {"BAT0/energy_full", "100"}}, 100.0},
         {"mains only", {{"AC/type", "Mains"}, {"AC/online", "1"}}, std::nullopt},
     };
@@ -54,6 +58,49 @@ TEST(ThermalState, WorstZoneAgainstItsTrips) {
     }
     FakeMachine none;
     EXPECT_EQ(thermalState(none.roots()), 0);
+}
+
+// Trips the firmware left unset read THERMAL_TEMP_INVALID (-274000) from trip_point_temp_show() in
+// drivers/thermal/thermal_sysfs.c, as on x86_pkg_temp and iwlwifi zones; a zone can be disabled.
+TEST(ThermalState, UnsetTripsAndDisabledZonesDoNotCount) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // under sys/class/thermal/
+        int state;
+    } cases[] = {
+        {"x86_pkg_temp with two unset passive trips",
+         {{"thermal_zone0/type", "x86_pkg_temp"}, {"thermal_zone0/temp", "45000"}, {"thermal_zone0/mode", "enabled"},
+          {"thermal_zone0/trip_point_0_type", "passive"}, {"thermal_zone0/trip_point_0_temp", "-274000"},
+          {"thermal_zone0/trip_point_1_type", "passive"}, {"thermal_zone0/trip_point_1_temp", "-274000"}},
+         0},
+        {"iwlwifi with eight unset trips and a cool card",
+         {{"thermal_zone1/type", "iwlwifi_1"}, {"thermal_zone1/temp", "38000"}, {"thermal_zone1/mode", "enabled"},
+          {"thermal_zone1/trip_point_0_type", "passive"}, {"thermal_zone1/trip_point_0_temp", "-274000"},
+          {"thermal_zone1/trip_point_1_type", "hot"}, {"thermal_zone1/trip_point_1_temp", "-274000"},
+          {"thermal_zone1/trip_point_2_type", "critical"}, {"thermal_zone1/trip_point_2_temp", "-274000"}},
+         0},
+        {"an unset passive trip beside a set one that is not reached",
+         {{"thermal_zone0/temp", "60000"}, {"thermal_zone0/trip_point_0_type", "passive"},
+          {"thermal_zone0/trip_point_0_temp", "-274000"}, {"thermal_zone0/trip_point_1_type", "passive"},
+          {"thermal_zone0/trip_point_1_temp", "95000"}},
+         0},
+        {"a set passive trip reached", {{"thermal_zone0/temp", "96000"}, {"thermal_zone0/trip_point_0_type", "passive"},
+                                        {"thermal_zone0/trip_point_0_temp", "95000"}},
+         1},
+        {"a disabled zone over its critical trip",
+         {{"thermal_zone2/temp", "120000"}, {"thermal_zone2/mode", "disabled"},
+          {"thermal_zone2/trip_point_0_type", "critical"}, {"thermal_zone2/trip_point_0_temp", "105000"}},
+         0},
+        {"an enabled zone over its critical trip",
+         {{"thermal_zone2/temp", "120000"}, {"thermal_zone2/mode", "enabled"},
+          {"thermal_zone2/trip_point_0_type", "critical"}, {"thermal_zone2/trip_point_0_temp", "105000"}},
+         3},
+    };
+    for (const auto& c : cases) {
+        FakeMachine machine;
+        for (const auto& [file, text] : c.files) machine.dir().write("sys/class/thermal/" + file, text + "\n");
+        EXPECT_EQ(thermalState(machine.roots()), c.state) << c.what;
+    }
 }
 
 TEST(GpuBusy, IntelBusyShareFromRc6Residency) {

@@ -45,8 +45,11 @@ TEST(VlMemory, EachSourceFillsItsOwnFields) {
     EXPECT_EQ(captured.pressure, 1);
 
     FakeMachine machine;
-    machine.dir().write("sys/block/zram0/mm_stat", "4096 2048 8192 0 8192 0 0 0 0\n");
-    machine.dir().write("sys/block/zram1/mm_stat", "4096 2048 1000 0 8192 0 0 0 0\n");
+    // mm_stat_show() in drivers/block/zram/zram_drv.c pads every column to eight places.
+    machine.dir().write("sys/block/zram0/mm_stat",
+                        "    4096     2048     8192        0     8192        0        0        0        0\n");
+    machine.dir().write("sys/block/zram1/mm_stat",
+                        "    4096     2048     1000        0     8192        0        0        0        0\n");
     machine.setMemory("Zswap:                10 kB\n", false);
     VLMemory noSwap = vl_memory(machine.roots());
     EXPECT_EQ(noSwap.ok, 1);
@@ -54,14 +57,24 @@ TEST(VlMemory, EachSourceFillsItsOwnFields) {
     EXPECT_EQ(noSwap.compressed, 10u * 1024 + 8192 + 1000);
     EXPECT_EQ(noSwap.swapouts, 10u);
 
-    std::filesystem::remove(machine.dir() / "proc/vmstat");
+    // A kernel without CONFIG_VM_EVENT_COUNTERS prints the nr_* counters but no pswpout; memory,
+    // wired and compressed come from meminfo and zram all the same.
+    machine.dir().write("proc/vmstat", "nr_free_pages 2000000\nnr_zone_inactive_anon 1000\nnr_anon_pages 100000\n");
     std::filesystem::remove(machine.dir() / "proc/pressure/memory");
-    machine.setMemory("");
-    VLMemory noVmstat = vl_memory(machine.roots());
-    EXPECT_EQ(noVmstat.ok, 0);
-    EXPECT_EQ(noVmstat.wired, 0u);
-    EXPECT_EQ(noVmstat.swap_used, 100000u * 1024) << "swap use comes from meminfo alone";
-    EXPECT_EQ(noVmstat.pressure, 1) << "12 of 16 GB available";
+    machine.setMemory("Zswap:                10 kB\n");
+    VLMemory noEvents = vl_memory(machine.roots());
+    EXPECT_EQ(noEvents.ok, 0) << "no swap-out count";
+    EXPECT_EQ(noEvents.wired, (1000u + 2000 + 3000) * 1024);
+    EXPECT_EQ(noEvents.internal, (400000u + 20000) * 1024);
+    EXPECT_EQ(noEvents.compressed, 10u * 1024 + 8192 + 1000);
+    EXPECT_EQ(noEvents.swap_used, 100000u * 1024) << "swap use comes from meminfo alone";
+    EXPECT_EQ(noEvents.pressure, 1) << "12 of 16 GB available";
+
+    machine.dir().write("proc/meminfo", "MemTotal:       16000000 kB\nKernelStack:        1000 kB\n"
+                                        "PageTables:         2000 kB\nSUnreclaim:         3000 kB\n");
+    VLMemory noAnon = vl_memory(machine.roots());
+    EXPECT_EQ(noAnon.wired, (1000u + 2000 + 3000) * 1024) << "wired needs none of the others";
+    EXPECT_EQ(noAnon.internal, 0u);
 
     TempDir nothing;
     VLMemory none = vl_memory({nothing.path().string(), nothing.path().string()});

@@ -8,6 +8,7 @@
 #include "probes/NetworkViews.h"
 #include "probes/linux/NetDevices.h"
 #include "probes/linux/Probes.h"
+#include "support/DecimalCommaLocale.h"
 
 namespace vantelo::test {
 namespace {
@@ -178,6 +179,11 @@ TEST(Bytes, DecimalUnitsWithOneDecimalBelowAHundred) {
         {1e9, "1.0 GB"},        {2.5e12, "2.5 TB"},    {-5.0, "-5 B"},         {4.2e15, "4200 TB"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(bytes(value), text) << value.value_or(-1);
+    // Qt sets LC_NUMERIC from the user's settings; the texts must not change with it.
+    test::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << test::DecimalCommaLocale::missing;
+    for (const auto& [value, text] : cases) EXPECT_EQ(bytes(value), text) << comma.name() << " " << value.value_or(-1);
+    EXPECT_EQ(rate(1500.0), "1.50 KB/s") << comma.name();
 }
 
 Reading withLinks(std::optional<std::vector<LinkReading>> links, std::optional<std::string> defaultDevice,

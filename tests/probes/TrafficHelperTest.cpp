@@ -28,19 +28,22 @@ struct Counts {
     bool operator==(const Counts&) const = default;
 };
 
-// Rows of the helper's output by key; the header must be there.
+// The helper's per-socket lines summed by key; the header must be there.
 std::map<std::string, Counts> rowsOf(const std::string& output) {
     std::map<std::string, Counts> rows;
     std::istringstream lines(output);
     std::string line;
     EXPECT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, ",bytes_in,bytes_out,");
+    EXPECT_EQ(line, ",bytes_in,bytes_out,socket,");
     while (std::getline(lines, line)) {
-        auto last = line.rfind(',', line.size() - 2);
+        auto inode = line.rfind(',', line.size() - 2);
+        auto last = line.rfind(',', inode - 1);
         auto middle = line.rfind(',', last - 1);
         EXPECT_EQ(line.back(), ',');
-        rows[line.substr(0, middle)] = {std::stoull(line.substr(middle + 1, last - middle - 1)),
-                                        std::stoull(line.substr(last + 1))};
+        EXPECT_GT(std::stoull(line.substr(inode + 1)), 0u);
+        auto& row = rows[line.substr(0, middle)];
+        row.in += std::stoull(line.substr(middle + 1, last - middle - 1));
+        row.out += std::stoull(line.substr(last + 1, inode - last - 1));
     }
     return rows;
 }

@@ -96,5 +96,30 @@ TEST_P(TrafficRatesCases, ParsesAndRates) {
 INSTANTIATE_TEST_SUITE_P(TrafficRates, TrafficRatesCases, testing::ValuesIn(rateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Three collections of one browser: a connection closes between the second and the third while
+// another keeps moving. The process's totals go on growing and its row stays, at the rate of the
+// connection still open.
+TEST(TrafficLedger, KeepsTheBytesOfClosedConnectionsWhileTheProcessLives) {
+    const std::string header = ",bytes_in,bytes_out,socket,\n";
+    TrafficLedger ledger;
+    EXPECT_EQ(ledger.totals(header + "web, x.9,1000,100,41,\nweb, x.9,500,50,42,\ncurl.3,7,7,50,\n"),
+              ",bytes_in,bytes_out,\nweb, x.9,1500,150,\ncurl.3,7,7,\n");
+    EXPECT_EQ(ledger.totals(header + "web, x.9,9000,900,41,\nweb, x.9,800,80,42,\n"),
+              ",bytes_in,bytes_out,\nweb, x.9,9800,980,\n")
+        << "curl ended and left";
+    // 41 closed with 9000 in; 42 moved 800 more; 43 is new with 100.
+    const std::string third = ledger.totals(header + "web, x.9,1600,160,42,\nweb, x.9,100,10,43,\n");
+    EXPECT_EQ(third, ",bytes_in,bytes_out,\nweb, x.9,10700,1070,\n");
+    // The same collections without the ledger would have dropped the row.
+    auto step = advanceTraffic({{"web, x.9", {9800, 980}}}, 8, now, third);
+    ASSERT_TRUE(step.sample);
+    EXPECT_EQ(step.sample->rows, (std::vector<TrafficRow>{{"web, x.9", 900.0 / 8, 90.0 / 8}}));
+
+    // An inode reused by a fresh socket starts from nothing rather than running backwards.
+    EXPECT_EQ(ledger.totals(header + "web, x.9,1600,160,42,\nweb, x.9,5,1,43,\n"),
+              ",bytes_in,bytes_out,\nweb, x.9,10705,1071,\n");
+    EXPECT_EQ(ledger.totals(header + "bad,line\nweb, x.9,1,2,x,\n"), ",bytes_in,bytes_out,\n");
+}
+
 }  // namespace
 }  // namespace vantelo

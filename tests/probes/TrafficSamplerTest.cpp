@@ -79,8 +79,8 @@ bool goneOrZombie(pid_t pid) {
 
 TEST(TrafficSampler, FirstRunOnlyEstablishesTotalsAndTheSecondPublishesRates) {
     FakeTool tool;
-    tool.output(1, "time,,bytes_in,bytes_out,\ncurl.42,1000,0,\nsshd.7,0,0,\n");
-    tool.output(2, "time,,bytes_in,bytes_out,\ncurl.42,9000,4000,\nsshd.7,0,0,\n");
+    tool.output(1, ",bytes_in,bytes_out,socket,\ncurl.42,1000,0,11,\nsshd.7,0,0,12,\n");
+    tool.output(2, ",bytes_in,bytes_out,socket,\ncurl.42,9000,4000,11,\nsshd.7,0,0,12,\n");
     test::CallCounter counter;
     TrafficSampler sampler(fastOptions(tool, counter));
     ASSERT_TRUE(counter.waitFor(2));
@@ -109,10 +109,10 @@ class TrafficSamplerTimeLimit : public testing::TestWithParam<TimeLimitCase> {};
 
 TEST_P(TrafficSamplerTimeLimit, OverrunningToolIsTerminatedAndCountsOnlyWhenItStillExitsZero) {
     FakeTool tool;
-    tool.output(1, "h\nx.1,0,0,\n");
-    tool.output(2, "h\nx.1,8000,0,\n");
+    tool.output(1, "h\nx.1,0,0,5,\n");
+    tool.output(2, "h\nx.1,8000,0,5,\n");
     tool.hang(2, GetParam().trapAction);
-    tool.output(3, "h\nx.1,16000,0,\n");
+    tool.output(3, "h\nx.1,16000,0,5,\n");
     test::CallCounter counter;
     TrafficSampler sampler(fastOptions(tool, counter));
     ASSERT_TRUE(counter.waitFor(3));

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "record/JournalFiles.h"
 #include "support/TempDir.h"
@@ -154,9 +156,19 @@ TEST(JournalFiles, AFileThatCannotGrowKeepsWholeLines) {
     ::sigaction(SIGXFSZ, &previousAction, nullptr);
 
     ASSERT_TRUE(failure);
+    // The short write is retried, so the limit is named as itself rather than as a full disk.
+    EXPECT_NE(failure->find(std::generic_category().message(EFBIG)), std::string::npos) << *failure;
     EXPECT_EQ(test::fileText(file), "{\"first\":1}\n");
     EXPECT_EQ(appendJournalLine(dir.path(), utc(1735691400.0), "{\"third\":3}"), std::nullopt);
     EXPECT_EQ(test::fileText(file), "{\"first\":1}\n{\"third\":3}\n");
+}
+
+TEST(JournalFiles, ATornLastLineIsClosedBeforeTheNextReading) {
+    test::TempDir dir;
+    // A recorder killed in the middle of a write leaves half a line.
+    auto file = dir.write("482136.jsonl", "{\"first\":1}\n{\"sec");
+    EXPECT_EQ(appendJournalLine(dir.path(), utc(1735691400.0), "{\"third\":3}"), std::nullopt);
+    EXPECT_EQ(test::fileText(file), "{\"first\":1}\n{\"sec\n{\"third\":3}\n");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "record/JournalFiles.h"
 #include "record/JournalWriter.h"
@@ -18,15 +21,17 @@ TEST(JournalWriter, AFailedWriteWarnsAndTheNextGoodWriteClearsTheWarning) {
     test::TempDir dir;
     JournalStatus status;
     JournalWriter journal(dir / "History", status);
+    dir.write("History", "a file where the folder belongs");
 
     ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":1}"));
     journal.drain();
     auto warning = status.warning();
     ASSERT_TRUE(warning);
     EXPECT_EQ(warning->rfind(JournalStatus::failedPrefix, 0), 0u) << *warning;
-    EXPECT_NE(warning->find("No such file or directory"), std::string::npos) << *warning;
+    EXPECT_NE(warning->find(std::generic_category().message(ENOTDIR)), std::string::npos) << *warning;
 
     // Each write is attempted on its own; the first that succeeds clears the warning.
+    fs::remove(dir / "History");
     fs::create_directory(dir / "History");
     ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":2}"));
     journal.drain();
@@ -38,6 +43,24 @@ TEST(JournalWriter, AFailedWriteWarnsAndTheNextGoodWriteClearsTheWarning) {
     ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":3}"));
     journal.drain();
     EXPECT_EQ(status.warning(), std::nullopt);
+}
+
+TEST(JournalWriter, HistoryRemovedWhileRunningComesBackPrivateOnTheNextWrite) {
+    test::TempDir dir;
+    JournalStatus status;
+    JournalWriter journal(dir / "History", status);
+    fs::create_directory(dir / "History");
+    ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":1}"));
+    journal.drain();
+    fs::remove_all(dir / "History");
+
+    ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":2}"));
+    journal.drain();
+    EXPECT_EQ(status.warning(), std::nullopt);
+    EXPECT_EQ(test::fileText(dir / "History/482136.jsonl"), "{\"n\":2}\n");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "History").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST(JournalWriter, RunsWritesAndPrunesInQueueOrderAndFinishesThemWhenDestroyed) {

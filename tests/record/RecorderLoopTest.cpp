@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -226,43 +229,42 @@ TEST(RecorderLoop, ParentGoneAtStartSamplesAndWritesNothing) {
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
-// A FIFO in place of the hour file: the journal thread hangs opening it until someone reads.
-class StuckHourFile {
+// A disk that stalls: every journal write waits until the test lets them through.
+class StalledDisk {
 public:
-    StuckHourFile(fs::path path, JournalWriter& journal) : path_(std::move(path)), journal_(journal) {
-        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    JournalWriter::Append append() {
+        return [this](const fs::path& directory, Date date, std::string_view line) {
+            std::unique_lock guard(lock_);
+            released_.wait(guard, [this] { return open_; });
+            guard.unlock();
+            return appendJournalLine(directory, date, line);
+        };
     }
-    ~StuckHourFile() {
-        release();
-        journal_.drain();
-        ::close(reader_);
-    }
-
     void release() {
-        if (reader_ < 0) reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    }
-    std::string received() {
-        std::string bytes;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(reader_, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-        return bytes;
+        {
+            std::lock_guard guard(lock_);
+            open_ = true;
+        }
+        released_.notify_all();
     }
 
 private:
-    fs::path path_;
-    JournalWriter& journal_;
-    int reader_ = -1;
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool open_ = false;
 };
 
 TEST(RecorderLoop, EightOutstandingWritesMakeTheWriterBehindUntilTheNextGoodWrite) {
     test::TempDir dir;
     LoopRun run;
-    JournalWriter journal(dir.path(), run.status);
-    StuckHourFile stuck(dir / journalFileName(kHour), journal);
+    StalledDisk disk;
+    JournalWriter journal(dir.path(), run.status, disk.append());
+    // Released however the test ends, so the journal can drain.
+    std::unique_ptr<StalledDisk, void (*)(StalledDisk*)> releaseAtEnd(&disk, [](StalledDisk* d) { d->release(); });
     run.machine.ticks = 12;
     run.machine.afterSleep = [&](int tick) {
         if (tick != 11) return;
-        stuck.release();
+        disk.release();
         journal.drain();
     };
     run.go(journal);
@@ -279,7 +281,7 @@ TEST(RecorderLoop, EightOutstandingWritesMakeTheWriterBehindUntilTheNextGoodWrit
 
     std::string journaled;
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 10}) journaled += run.machine.sent[i] + "\n";
-    EXPECT_EQ(stuck.received(), journaled);
+    EXPECT_EQ(test::fileText(dir / journalFileName(kHour)), journaled);
     EXPECT_EQ(run.status.warning(), std::nullopt);
 }
 

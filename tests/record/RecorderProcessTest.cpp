@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "record/JournalFiles.h"
 #include "record/JournalStatus.h"
@@ -65,6 +68,14 @@ Reading decoded(const std::optional<std::string>& datagram) {
 }
 
 std::int64_t currentHour() { return hourIndex(Date::now()); }
+
+// How many lines of a journal file's text decode as Readings.
+std::size_t journalTailOf(const std::string& text) {
+    std::size_t count = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) count += decodeReading(line).has_value();
+    return count;
+}
 
 // A process we did not start directly but must still end and reap: as a child subreaper we
 // inherit the recorder once its own parent is gone.
@@ -230,6 +241,129 @@ TEST(RecorderProcess, RecordsInProcessWhenNoRecorderImageIsInstalled) {
     Reading reading = decoded(socket.receive(kPatience));
     EXPECT_TRUE(reading.recorderDelay);
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(recorder.pid()) + "/exe"), program);
+}
+
+// A recorder started directly by the test, its output on a datagram pair and its complaints in a file.
+struct RecorderRun {
+    explicit RecorderRun(const fs::path& data, std::vector<std::string> prefix = {}) {
+        errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        std::vector<std::string> arguments = std::move(prefix);
+        for (const auto& a : {test::vanteloExecutable(), std::string("--sampler"), std::to_string(::getpid())})
+            arguments.push_back(a);
+        process.emplace(test::ChildProcess::Options{.arguments = arguments,
+                                                    .environment = {"VANTELO_DATA_DIRECTORY=" + data.string()},
+                                                    .stdoutFd = socket.recorderEnd(),
+                                                    .stderrFd = errFd});
+        socket.closeRecorderEnd();
+    }
+    ~RecorderRun() { ::close(errFd); }
+    std::string complaints() const { return test::fileText(errPath); }
+
+    test::TempDir capture;
+    const fs::path errPath = capture / "stderr";
+    int errFd = -1;
+    DatagramPair socket;
+    std::optional<test::ChildProcess> process;
+};
+
+// Waits until `file` holds `line` as a whole line.
+bool journaled(const fs::path& file, const std::string& line) {
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < deadline;) {
+        std::string text = "\n" + test::fileText(file);
+        if (text.find("\n" + line + "\n") != std::string::npos) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST(RecorderProcess, AfterAKillInTheMiddleOfAnAppendTheNextRunStartsItsOwnLine) {
+    test::TempDir tmp;
+    const fs::path history = tmp / "data/History";
+    std::string first;
+    {
+        RecorderRun run(tmp / "data");
+        first = *run.socket.receive(kPatience);
+        const fs::path file = history / journalFileName(hourIndex(decoded(first).date));
+        ASSERT_TRUE(journaled(file, first));
+        run.process->signal(SIGKILL);
+        ASSERT_TRUE(run.process->waitFor(kPatience));
+        // What a kill between the two halves of a write leaves: the front of a line.
+        std::ofstream(file, std::ios::app | std::ios::binary) << first.substr(0, first.size() / 2);
+    }
+    const std::int64_t tornHour = hourIndex(decoded(first).date);
+    RecorderRun again(tmp / "data");
+    std::string next = *again.socket.receive(kPatience);
+    if (hourIndex(decoded(next).date) != tornHour) GTEST_SKIP() << "the hour turned between the two runs";
+    const fs::path file = history / journalFileName(tornHour);
+    ASSERT_TRUE(journaled(file, next)) << test::fileText(file);
+    EXPECT_EQ(test::fileText(file).rfind(first + "\n" + first.substr(0, first.size() / 2) + "\n" + next + "\n", 0), 0u);
+    // Both whole Readings come back; the torn one is skipped.
+    EXPECT_GE(journalTailOf(test::fileText(file)), 2u);
+}
+
+TEST(RecorderProcess, HistoryRemovedWhileRunningComesBackPrivateAndIsSaidOnce) {
+    test::TempDir tmp;
+    const fs::path history = tmp / "data/History";
+    RecorderRun run(tmp / "data");
+    std::string first = *run.socket.receive(kPatience);
+    ASSERT_TRUE(journaled(history / journalFileName(hourIndex(decoded(first).date)), first));
+    fs::remove_all(history);
+
+    std::string later;
+    for (int i = 0; i < 2; ++i) {
+        auto datagram = run.socket.receive(kPatience);
+        ASSERT_TRUE(datagram) << i;
+        later = *datagram;
+        EXPECT_EQ(decoded(later).storageWarning, std::nullopt);
+    }
+    ASSERT_TRUE(journaled(history / journalFileName(hourIndex(decoded(later).date)), later));
+    struct stat st {};
+    ASSERT_EQ(::stat(history.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(run.complaints(), "History folder " + history.string() + " was missing; created it again.\n");
+    EXPECT_FALSE(run.process->waitFor(0ms)) << "the recorder must keep running";
+}
+
+TEST(RecorderProcess, AFileSizeLimitIsReportedAsItselfAndTheRecorderKeepsRunning) {
+    test::TempDir tmp;
+    // Smaller than one Reading: every append stops part-way, where the kernel would send SIGXFSZ.
+    RecorderRun run(tmp / "data", {"/usr/bin/prlimit", "--fsize=1000", "--"});
+    Reading first = decoded(run.socket.receive(kPatience));
+    Reading second = decoded(run.socket.receive(kPatience));
+    ASSERT_TRUE(second.storageWarning) << "the first write should have failed";
+    EXPECT_EQ(second.storageWarning->rfind(JournalStatus::failedPrefix, 0), 0u) << *second.storageWarning;
+    EXPECT_NE(second.storageWarning->find(std::generic_category().message(EFBIG)), std::string::npos)
+        << *second.storageWarning;
+    EXPECT_FALSE(run.process->waitFor(0ms)) << "killed by the file-size limit";
+    // The part written before the limit was taken back: the file holds whole lines only (none).
+    EXPECT_EQ(test::fileText(tmp / "data/History" / journalFileName(hourIndex(first.date))), "");
+}
+
+TEST(RecorderProcess, RefusesADataFolderOthersCanWriteTo) {
+    test::TempDir tmp;
+    fs::create_directories(tmp / "data");
+    ::chmod((tmp / "data").c_str(), 0777);
+    RecorderRun run(tmp / "data");
+    auto status = run.process->waitFor(kPatience);
+    ASSERT_TRUE(status && WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(run.complaints(),
+              "Bad owner or permissions on " + (tmp / "data").string() + ": writable by others (mode 0777).\n");
+    EXPECT_EQ(run.socket.receive(0ms), std::nullopt);
+}
+
+TEST(RecorderProcess, NeverAppendsThroughALinkInPlaceOfAnHourFile) {
+    test::TempDir tmp;
+    const auto victim = tmp.write("elsewhere/notes", "keep me\n");
+    const std::int64_t hour = currentHour();
+    fs::create_directories(tmp / "data/History");
+    for (std::int64_t h : {hour, hour + 1}) fs::create_symlink(victim, tmp / "data/History" / journalFileName(h));
+    RecorderRun run(tmp / "data");
+    decoded(run.socket.receive(kPatience));
+    Reading second = decoded(run.socket.receive(kPatience));
+    ASSERT_TRUE(second.storageWarning);
+    EXPECT_NE(second.storageWarning->find("it is a symbolic link"), std::string::npos) << *second.storageWarning;
+    EXPECT_EQ(test::fileText(victim), "keep me\n");
 }
 
 }  // namespace

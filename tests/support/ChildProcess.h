@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,9 +73,11 @@ public:
         auto deadline = std::chrono::steady_clock::now() + timeout;
         while (true) {
             int status = 0;
-            pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            rusage usage{};
+            pid_t r = ::wait4(pid_, &status, WNOHANG, &usage);
             if (r == pid_) {
                 status_ = status;
+                peakResidentKb_ = usage.ru_maxrss;
                 return status_;
             }
             if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -83,10 +86,13 @@ public:
     }
 
     void signal(int sig) const { ::kill(pid_, sig); }
+    // The child's largest resident set, once waitFor has seen it end.
+    long peakResidentKb() const { return peakResidentKb_; }
 
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
+    long peakResidentKb_ = 0;
 };
 
 inline std::string vanteloExecutable() { return std::string(VANTELO_BINARY_DIR) + "/vantelo"; }

@@ -53,9 +53,21 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
             for (const char* view : {"overview", "cpu", "network", "memory", "disk-space"})
                 names.push_back(std::string("inspector-") + view + "-" + palette + "-" + variant);
+    for (const char* variant : {"light", "dark"})
+        for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
+            for (const char* view : {"folders", "latency"})
+                names.push_back(std::string(view) + "-" + palette + "-" + variant);
+    for (const char* name : {"folders-unscanned", "latency-off"}) names.push_back(name);
+    for (const char* variant : {"light", "dark"})
+        for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
+            for (const char* state : {"idle", "list", "no-match", "asking", "preview", "editor", "problem"})
+                names.push_back(std::string("wish-") + state + "-" + palette + "-" + variant);
     for (const char* name :
          {"inspector-stale", "inspector-no-reading", "settings-appearance", "settings-menu-bar", "settings-wishes"})
         names.push_back(name);
+    for (const char* machine : {"vm", "arm", "intel-hybrid", "server-64"})
+        for (const char* variant : {"light", "dark"}) names.push_back(std::string("chip-") + machine + "-" + variant);
+    for (const char* name : {"chip-arm-stale", "settings-appearance-live"}) names.push_back(name);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(tmp / "out/nested")) files += entry.is_regular_file();
     EXPECT_EQ(files, names.size());

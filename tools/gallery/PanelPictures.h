@@ -17,4 +17,11 @@ struct NamedPicture {
 // first Reading; then each settings pane.
 std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qreal scale);
 
+// The wish area and gauge editor idle, with the list open, without a match, asking, previewing a
+// file, editing a drafted recipe and showing a problem, in every palette and variant.
+std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qreal scale);
+
+// The folder ranking and the latency line in every palette and variant, then unscanned and off.
+std::vector<NamedPicture> usagePictures(qreal scale);
+
 }  // namespace vantelo::gallery

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "ChipPictures.h"
 #include "FixtureHistory.h"
 #include "PanelPictures.h"
 #include "Pictures.h"
@@ -78,6 +79,12 @@ int main(int argc, char** argv) {
         ok &= save(gallery::themeTiles(dark, "Phosphor", scale),
                    folder / (std::string("theme-tiles-") + (dark ? "dark" : "light") + ".png"));
     for (const auto& picture : gallery::panelPictures(history, scale))
+        ok &= save(picture.image, folder / (picture.name + ".png"));
+    for (const auto& picture : gallery::wishPictures(history, scale))
+        ok &= save(picture.image, folder / (picture.name + ".png"));
+    for (const auto& picture : gallery::usagePictures(scale))
+        ok &= save(picture.image, folder / (picture.name + ".png"));
+    for (const auto& picture : gallery::chipPictures(scale))
         ok &= save(picture.image, folder / (picture.name + ".png"));
     ok &= save(gallery::contactSheet(history, scale), folder / "gallery.png");
     return ok ? 0 : 1;

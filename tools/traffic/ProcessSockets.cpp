@@ -142,6 +142,7 @@ std::optional<std::vector<ProcessTraffic>> processTraffic(
             if (socket == sockets.end() || !claimed.insert(*inode).second) continue;
             row.bytesIn += socket->second.received;
             row.bytesOut += socket->second.acked;
+            row.sockets.emplace_back(*inode, socket->second);
             holdsSocket = true;
         }
         if (holdsSocket) {
@@ -158,16 +159,20 @@ std::optional<std::vector<ProcessTraffic>> processTraffic(
 }
 
 std::string trafficCsv(const std::vector<ProcessTraffic>& rows) {
-    std::string text = ",bytes_in,bytes_out,\n";
+    std::string text = ",bytes_in,bytes_out,socket,\n";
     for (const auto& row : rows) {
-        text += row.name;
-        text += '.';
-        text += std::to_string(row.pid);
-        text += ',';
-        text += std::to_string(row.bytesIn);
-        text += ',';
-        text += std::to_string(row.bytesOut);
-        text += ",\n";
+        for (const auto& [inode, bytes] : row.sockets) {
+            text += row.name;
+            text += '.';
+            text += std::to_string(row.pid);
+            text += ',';
+            text += std::to_string(bytes.received);
+            text += ',';
+            text += std::to_string(bytes.acked);
+            text += ',';
+            text += std::to_string(inode);
+            text += ",\n";
+        }
     }
     return text;
 }

@@ -16,6 +16,7 @@ struct ProcessTraffic {
     std::string name;
     std::uint64_t bytesIn = 0;
     std::uint64_t bytesOut = 0;
+    std::vector<std::pair<std::uint64_t, SocketBytes>> sockets;  // by inode, in the order found
 
     bool operator==(const ProcessTraffic&) const = default;
 };
@@ -33,7 +34,8 @@ std::optional<std::string> statName(std::string_view statText);
 std::optional<std::vector<ProcessTraffic>> processTraffic(
     const std::string& procRoot, const std::unordered_map<std::uint64_t, SocketBytes>& sockets);
 
-// The lines the traffic sampler parses: a header, then "name.pid,bytes_in,bytes_out," per process.
+// The lines the traffic sampler parses: a header, then "name.pid,bytes_in,bytes_out,socket," per
+// socket, so the sampler can keep the bytes of a connection after it closes.
 std::string trafficCsv(const std::vector<ProcessTraffic>& rows);
 
 }  // namespace vantelo

@@ -1,6 +1,6 @@
 // vantelo-traffic: the per-process TCP byte counters that the recorder's traffic sampler turns into
-// rates. Prints a header line, then "name.pid,bytes_in,bytes_out," for every process holding a TCP
-// socket that does not run over loopback. Exits 1 when the kernel or procfs cannot be read.
+// rates. Prints a header line, then "name.pid,bytes_in,bytes_out,socket," for every TCP socket that
+// does not run over loopback, by the process holding it. Exits 1 when the kernel or procfs cannot be read.
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,10 +1,9 @@
 #include "probes/linux/CpuFiles.h"
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "probes/linux/KernelFiles.h"
+#include "probes/linux/RegularFile.h"
 
 namespace vantelo::cpufiles {
 
@@ -16,20 +15,18 @@ constexpr std::uint64_t cpuLimit = 65536;
 }  // namespace
 
 std::optional<std::string> readText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) return std::nullopt;
-    return text;
+    // /proc/cpuinfo takes about 1.5 KB per CPU, so this holds the largest machines.
+    constexpr std::size_t maxBytes = 16 * 1024 * 1024;
+    return readRegularFile(file.c_str(), maxBytes).text;
 }
 
 std::optional<std::vector<int>> parseCpuList(std::string_view text) {
     text = trimmed(text);
     std::set<int> cpus;
     while (!text.empty()) {
-        auto comma = text.find(',');
-        std::string_view part = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        auto separator = text.find_first_of(", ");
+        std::string_view part = text.substr(0, separator);
+        text = separator == std::string_view::npos ? std::string_view{} : trimmed(text.substr(separator + 1));
         auto dash = part.find('-');
         auto first = parseUnsigned(part.substr(0, dash));
         auto last = dash == std::string_view::npos ? first : parseUnsigned(part.substr(dash + 1));

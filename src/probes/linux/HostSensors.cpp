@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double sectorBytes = 512;  // diskstats counts 512-byte sectors whatever the device's own
+constexpr double sectorBytes = 512;
+constexpr std::int64_t thermalTempInvalid = -274000;  // diskstats counts 512-byte sectors whatever the device's own
 
 // Entries of a directory in name order, so results do not depend on the file system's order.
 std::vector<fs::path> sortedEntries(const fs::path& dir) {
@@ -69,8 +70,8 @@ std::optional<double> batteryLevel(const ProbeRoots& roots) {
         for (const char* kind : {"energy", "charge"}) {
             auto now = readUnsignedFile(dir + "/" + kind + "_now");
             auto full = readUnsignedFile(dir + "/" + kind + "_full");
-            if (!now || !full) continue;
-            if (*full == 0) break;
+            // A zero full level (seen on some firmware for energy) says nothing; try the charge.
+            if (!now || !full || *full == 0) continue;
             // Worn batteries can report more than their last full charge.
             return std::min(100.0, static_cast<double>(*now) / static_cast<double>(*full) * 100);
         }
@@ -83,6 +84,8 @@ int thermalState(const ProbeRoots& roots) {
     for (const auto& zone : sortedEntries(roots.sysfs + "/class/thermal")) {
         std::string dir = zone.string();
         if (!zone.filename().string().starts_with("thermal_zone")) continue;
+        // mode_show() in drivers/thermal/thermal_sysfs.c: "enabled" or "disabled".
+        if (readSmallFile(dir + "/mode") == "disabled") continue;
         auto temperature = readSignedFile(dir + "/temp");
         if (!temperature) continue;
         std::optional<std::int64_t> critical, hot, passive;
@@ -91,7 +94,9 @@ int thermalState(const ProbeRoots& roots) {
             auto type = readSmallFile(prefix + "_type");
             if (!type) break;
             auto at = readSignedFile(prefix + "_temp");
-            if (!at) continue;
+            // THERMAL_TEMP_INVALID (-274000, below absolute zero) marks a trip the firmware left
+            // unset, as x86_pkg_temp and iwlwifi do; it is no threshold.
+            if (!at || *at <= thermalTempInvalid) continue;
             auto lowest = [&](std::optional<std::int64_t>& slot) { slot = slot ? std::min(*slot, *at) : *at; };
             if (*type == "critical") lowest(critical);
             if (*type == "hot") lowest(hot);

@@ -42,7 +42,8 @@ std::optional<std::string_view> readLoop(int fd, std::span<char> buffer, bool po
 }  // namespace
 
 std::optional<std::string_view> readFileInto(const char* path, std::span<char> buffer) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a fixture tree with a FIFO in it cannot stall a tick.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     auto text = readLoop(fd, buffer, false);
     ::close(fd);

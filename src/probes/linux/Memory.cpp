@@ -41,12 +41,14 @@ VLMemory vl_memory(const ProbeRoots& roots) {
     auto vmstatText = vmstatPath.ok() ? readFileInto(vmstatPath.c_str(), buffer) : std::nullopt;
     auto swapouts = vmstatText ? parseVmstatValue(*vmstatText, "pswpout") : std::nullopt;
 
-    // The VM statistics are all or nothing, like the host query they stand in for.
-    if (info.kernelStack && info.pageTables && info.sUnreclaim && info.anonPages && info.shmem && swapouts) {
-        memory.ok = 1;
+    // Each figure stands on its own source: a kernel built without VM event counters has no
+    // pswpout, which says nothing about the memory in use.
+    if (info.kernelStack && info.pageTables && info.sUnreclaim)
         memory.wired = *info.kernelStack + *info.pageTables + *info.sUnreclaim;
-        memory.internal = *info.anonPages + *info.shmem;
-        memory.compressed = info.zswap.value_or(0) + zramBytes(roots);
+    if (info.anonPages && info.shmem) memory.internal = *info.anonPages + *info.shmem;
+    memory.compressed = info.zswap.value_or(0) + zramBytes(roots);
+    if (swapouts) {
+        memory.ok = 1;
         memory.swapouts = *swapouts;
     }
     if (info.swapTotal && info.swapFree && *info.swapFree <= *info.swapTotal)

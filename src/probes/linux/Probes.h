@@ -26,7 +26,7 @@ struct VLMemory {
     std::uint64_t internal;    // bytes
     std::uint64_t swap_used;   // bytes
     std::uint64_t swapouts;    // pages since boot
-    std::int32_t ok;           // 1 when the VM statistics were read
+    std::int32_t ok;           // 1 when swapouts was read (/proc/vmstat pswpout)
     std::int32_t pressure;     // 1 normal, 2 warning, 4 critical, 0 unknown
 };
 

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,9 +17,19 @@
 #include <QVBoxLayout>
 #include <numeric>
 
+#include "app/TimeFormat.h"
+#include "model/History.h"
 #include "probes/ChipHardware.h"
-#include "ui/inspector/PanelSections.h"
+#include "ui/folders/FolderUsageView.h"
+#include "ui/inspector/ChipPlace.h"
+#include "ui/inspector/CpuSection.h"
+#include "ui/inspector/DiskSection.h"
+#include "ui/inspector/MemorySection.h"
+#include "ui/inspector/NetworkSection.h"
 #include "ui/inspector/PanelTexts.h"
+#include "ui/inspector/SummaryLine.h"
+#include "ui/inspector/SystemRowsView.h"
+#include "ui/latency/LatencyView.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {
@@ -26,12 +37,21 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-void setColour(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(p);
-}
+void setColour(QWidget* widget, const QColor& colour) { setTextColour(widget, colour); }
+
+// The column's items, in order; the places of others' widgets among them.
+enum ColumnSlot {
+    editorSlot,
+    waitingSlot,
+    systemRowsSlot,
+    cpuSlot,
+    networkSlot,
+    memorySlot,
+    diskSlot,
+    gaugesSlot,
+    wishSlot,
+    columnSlots
+};
 
 // A theme icon where the desktop has one, else a plain glyph that every font carries.
 void setSymbol(QToolButton* button, const char* iconName, const QString& glyph) {
@@ -67,20 +87,21 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     setFixedSize(panelWidth, panelHeight);
     setAutoFillBackground(true);
 
+    // The Model publishes several changes for one merge, and a button may change the Model from
+    // inside its own click: redraw once, after the event that caused the change has finished.
+    pending_ = new QTimer(this);
+    pending_->setSingleShot(true);
+    pending_->setInterval(0);
+    connect(pending_, &QTimer::timeout, this, &InspectorPanel::refresh);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(spacing);
     buildHeader(layout);
     buildFindingRow(layout);
+    buildMomentBar(layout);
     buildViewControl(layout);
-
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("column"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(scroll_, 1);
+    buildColumn(layout);
 
     issue_ = new QLabel(this);
     issue_->setObjectName(QStringLiteral("issue"));
@@ -98,14 +119,32 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     footer->addWidget(footerDesign_);
     layout->addLayout(footer);
 
-    // The Model publishes several changes for one merge, and a button may change the Model from
-    // inside its own click: redraw once, after the event that caused the change has finished.
-    pending_ = new QTimer(this);
-    pending_->setSingleShot(true);
-    pending_->setInterval(0);
-    connect(pending_, &QTimer::timeout, this, &InspectorPanel::refresh);
+    // The processor's own widgets follow every moment the panel shows.
+    auto* chip = new ChipPlace;
+    auto* gpu = new GpuPlace;
+    connect(this, &InspectorPanel::momentShown, chip, &ChipPlace::showMoment);
+    connect(this, &InspectorPanel::momentShown, gpu, &GpuPlace::showMoment);
+    host(Place::chipView, chip);
+    host(Place::gpuReadout, gpu);
+
     if (model_) connect(model_, &Model::changed, pending_, qOverload<>(&QTimer::start));
+    hostUsageViews();
     refresh();
+}
+
+void InspectorPanel::hostUsageViews() {
+    if (!model_) return;
+    auto* folders = new FolderUsageView(model_->folderUsage());
+    connect(this, &InspectorPanel::themeChanged, folders, &FolderUsageView::setTheme);
+    host(Place::folderView, folders);
+
+    auto* latency = new LatencyView;
+    connect(this, &InspectorPanel::themeChanged, latency, &LatencyView::setTheme);
+    // It measures while shown: only in the Network view, only while the popup is open.
+    connect(this, &InspectorPanel::momentShown, latency, [latency](const PanelMoment& m) {
+        latency->measureFor(m.selected ? m.selected->defaultDevice : std::nullopt, m.stale);
+    });
+    host(Place::latencyLine, latency);
 }
 
 void InspectorPanel::buildHeader(QVBoxLayout* layout) {
@@ -243,6 +282,17 @@ void InspectorPanel::applyTheme() {
                        "QToolButton:checked { color: %4; background: %5; border-color: %5; }")
             .arg(theme_.ink.name(), theme_.well.name(), theme_.rule.name(), onTint(tint).name(), tint.name()));
     viewControl_->setProperty("tint", tint);
+
+    momentBar_->setStyleSheet(
+        QStringLiteral("#momentBar { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(theme_.well.name(), theme_.trace.name(), radius));
+    momentText_->setFont(caption);
+    setColour(momentText_, theme_.ink);
+    styleBorderedButton(live_, theme_, caption);
+    setColour(body_->findChild<QLabel*>(QStringLiteral("waitingText")), theme_.muted);
+    body_->findChild<QLabel*>(QStringLiteral("waitingText"))->setFont(bodyFont(theme_));
+    for (PanelSection* section : sections()) section->applyTheme(theme_);
+    emit themeChanged(theme_);
 }
 
 void InspectorPanel::refresh() {
@@ -259,8 +309,8 @@ void InspectorPanel::refresh() {
     findingTitle_->setText(qs(finding.title));
     findingDetail_->setText(qs(finding.detail));
 
-    const std::optional<Reading> selected = model_->selected();
-    const auto target = pressureShortcut(selected ? &*selected : nullptr, model_->stale(), model_->view());
+    const Reading* selected = selectedReading(model_->history(), model_->selection());
+    const auto target = pressureShortcut(selected, model_->stale(), model_->view());
     shortcutTarget_ = target.value_or(std::string());
     shortcut_->setText(qs(shortcutTarget_ + " ›"));
     shortcut_->setVisible(target.has_value());
@@ -277,7 +327,10 @@ void InspectorPanel::refresh() {
         views_->setExclusive(true);
     }
 
-    rebuildBody();
+    const PanelMoment shown = moment();
+    updateMomentBar(shown.selected);
+    updateColumn(shown);
+    emit momentShown(shown);
 
     const auto& issue = model_->issue();
     issue_->setText(issue ? qs(*issue) : QString());
@@ -285,28 +338,173 @@ void InspectorPanel::refresh() {
     footerStatus_->setText(qs(footerStatus(model_->stale(), !model_->history().empty())));
 }
 
-void InspectorPanel::rebuildBody() {
-    const int position = scroll_->verticalScrollBar()->value();
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("body"));
-    auto* column = new QVBoxLayout(content);
+void InspectorPanel::buildMomentBar(QVBoxLayout* layout) {
+    momentBar_ = new QWidget(this);
+    momentBar_->setObjectName(QStringLiteral("momentBar"));
+    momentBar_->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(momentBar_);
+    row->setContentsMargins(8, 3, 3, 3);
+    row->setSpacing(spacing);
+    momentText_ = new QLabel(momentBar_);
+    momentText_->setObjectName(QStringLiteral("momentText"));
+    live_ = new QPushButton(qs(backToLiveText), momentBar_);
+    live_->setObjectName(QStringLiteral("backToLive"));
+    live_->setToolTip(QStringLiteral("Follow the latest reading again"));
+    row->addWidget(momentText_, 1);
+    row->addWidget(live_);
+    momentBar_->hide();
+    connect(live_, &QPushButton::clicked, this, &InspectorPanel::backToLive);
+    layout->addWidget(momentBar_);
+}
+
+void InspectorPanel::buildColumn(QVBoxLayout* layout) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("column"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll_, 1);
+
+    body_ = new QWidget;
+    body_->setObjectName(QStringLiteral("body"));
+    auto* column = new QVBoxLayout(body_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
+    column_ = std::make_unique<SlotLayout>(column, columnSlots);
 
-    const std::optional<Reading> selected = model_->selected();
-    if (!selected) {
-        column->addWidget(waitingSection(theme_));
-    } else {
-        QPointer<Model> model = model_;
-        const SectionContext context{theme_, model_->history(), [model](Date moment) {
-                                         if (model) model->setSelection(moment);
-                                     }};
-        if (QWidget* section = sectionFor(model_->view(), *selected, context)) column->addWidget(section);
-    }
-    // The saved gauges of the view and the wish area follow the section once they are built.
+    waiting_ = new QWidget(body_);
+    waiting_->setObjectName(QStringLiteral("waiting"));
+    auto* waiting = new QVBoxLayout(waiting_);
+    waiting->setContentsMargins(0, 40, 0, 0);
+    waiting->setSpacing(6);
+    auto* busy = new QProgressBar(waiting_);
+    busy->setRange(0, 0);  // indeterminate
+    busy->setTextVisible(false);
+    busy->setFixedSize(120, 6);
+    waiting->addWidget(busy, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(qs(waitingText), waiting_);
+    text->setObjectName(QStringLiteral("waitingText"));
+    waiting->addWidget(text, 0, Qt::AlignHCenter);
+
+    systemRows_ = new SystemRowsView(body_);
+    cpu_ = new CpuSection(body_);
+    network_ = new NetworkSection(body_);
+    memory_ = new MemorySection(body_);
+    disk_ = new DiskSection(body_);
+    column_->set(waitingSlot, waiting_);
+    column_->set(systemRowsSlot, systemRows_);
+    column_->set(cpuSlot, cpu_);
+    column_->set(networkSlot, network_);
+    column_->set(memorySlot, memory_);
+    column_->set(diskSlot, disk_);
     column->addStretch(1);
-    scroll_->setWidget(content);
-    scroll_->verticalScrollBar()->setValue(position);
+    for (PanelSection* section : sections()) {
+        section->hide();
+        connect(section, &PanelSection::selectionRequested, this, &InspectorPanel::scrub);
+        connect(section, &PanelSection::redrawRequested, pending_, qOverload<>(&QTimer::start));
+    }
+    scroll_->setWidget(body_);
+}
+
+std::array<PanelSection*, 5> InspectorPanel::sections() const { return {systemRows_, cpu_, network_, memory_, disk_}; }
+
+void InspectorPanel::host(Place place, QWidget* widget) {
+    switch (place) {
+        case Place::gaugeEditor:
+            column_->set(editorSlot, widget);
+            break;
+        case Place::savedGauges:
+            column_->set(gaugesSlot, widget);
+            break;
+        case Place::wishArea:
+            column_->set(wishSlot, widget);
+            break;
+        case Place::chipView:
+            cpu_->hostChipView(widget);
+            break;
+        case Place::gpuReadout:
+            cpu_->hostGpuReadout(widget);
+            break;
+        case Place::folderView:
+            disk_->hostFolderView(widget);
+            break;
+        case Place::latencyLine:
+            network_->hostLatencyLine(widget);
+            break;
+        case Place::networkHandle:
+            network_->hostTearOffHandle(widget);
+            break;
+    }
+    if (widget) pending_->start();
+}
+
+QWidget* InspectorPanel::hosted(Place place) const {
+    switch (place) {
+        case Place::gaugeEditor:
+            return column_->at(editorSlot);
+        case Place::savedGauges:
+            return column_->at(gaugesSlot);
+        case Place::wishArea:
+            return column_->at(wishSlot);
+        case Place::chipView:
+            return cpu_->chipView();
+        case Place::gpuReadout:
+            return cpu_->gpuReadout();
+        case Place::folderView:
+            return disk_->folderView();
+        case Place::latencyLine:
+            return network_->latencyLine();
+        case Place::networkHandle:
+            return network_->tearOffHandle();
+    }
+    return nullptr;
+}
+
+void InspectorPanel::scrub(Date date) {
+    if (model_) model_->setSelection(date);
+}
+
+void InspectorPanel::backToLive() {
+    if (model_) model_->setSelection(std::nullopt);
+}
+
+PanelMoment InspectorPanel::moment() const {
+    static const std::vector<Reading> none;
+    if (!model_) return PanelMoment{theme_, none};
+    const std::vector<Reading>& history = model_->history();
+    return PanelMoment{theme_,
+                       history,
+                       selectedReading(history, model_->selection()),
+                       model_->selection(),
+                       model_->chipEnd(),
+                       model_->view(),
+                       model_->stale(),
+                       model_};
+}
+
+void InspectorPanel::updateMomentBar(const Reading* selected) {
+    const bool past = selected && model_->selection();
+    if (past) momentText_->setText(qs(pastMomentText(selected->date, model_->history().back().date)));
+    momentBar_->setVisible(past);
+}
+
+void InspectorPanel::updateColumn(const PanelMoment& m) {
+    const bool reading = m.selected != nullptr;
+    const std::string_view view = m.view;
+    waiting_->setVisible(!reading);
+    systemRows_->setVisible(reading && view == "Overview");
+    cpu_->setVisible(reading && (view == "Overview" || view == "CPU"));
+    network_->setVisible(reading && view == "Network");
+    memory_->setVisible(reading && view == "Memory");
+    disk_->setVisible(reading && view == "Disk Space");
+    // Hidden sections keep what they showed last; they catch up when they are shown again.
+    for (PanelSection* section : sections())
+        if (reading && section->isVisibleTo(body_)) section->showMoment(m);
+    if (shownView_ != view) {
+        shownView_ = std::string(view);
+        scroll_->verticalScrollBar()->setValue(0);
+    }
 }
 
 }  // namespace vantelo

@@ -2,10 +2,14 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/Model.h"
+#include "ui/inspector/PanelMoment.h"
+#include "ui/inspector/SlotLayout.h"
 #include "ui/theme/InstrumentTheme.h"
 
 class QButtonGroup;
@@ -19,9 +23,22 @@ class QVBoxLayout;
 
 namespace vantelo {
 
+class CpuSection;
+class DiskSection;
+class MemorySection;
+class NetworkSection;
+class PanelSection;
+class SystemRowsView;
+
 // The inspector: for the Reading selected in the Model, one of five views chosen by a segmented
-// control, headed by the finding. It keeps no data of its own and rebuilds its texts on every
-// change the Model publishes.
+// control, headed by the finding, followed by the saved gauges and the wish area. It keeps no data
+// of its own. Every widget in its scrolling column is built once and kept: a change the Model
+// publishes only updates their content, so a drag across a chart, a caret in a text field or a
+// hovered button survives the readings that arrive meanwhile.
+//
+// Widgets built elsewhere live in named places (see Place). A hosted widget learns what to show
+// from momentShown, emitted after every redraw, and its palette from themeChanged; moment() gives
+// the same at any time. Charts scrub through scrub(); backToLive() returns to the latest Reading.
 class InspectorPanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +54,29 @@ public:
         static Machine current();
     };
 
+    // Where widgets built elsewhere live. The panel takes ownership, keeps the widget alive and in
+    // its place across every Model change and view switch, and deletes the one it replaces. An
+    // empty place takes no room, and so does a hosted widget that hides itself.
+    enum class Place {
+        // Column, above the section: the editor of a drafted or edited recipe.
+        gaugeEditor,
+        // CPU section (shown in "CPU" and "Overview"), below the load chart, its readouts and the
+        // peak button: the chip view with its core grid.
+        chipView,
+        // CPU section: a GPU line in place of the plain "GPU" row; the load scale stays under it.
+        gpuReadout,
+        // Disk Space section, last: the folder usage view. The panel shows it only while live.
+        folderView,
+        // Network section, first: the latency line.
+        latencyLine,
+        // Network section, right of the network chart: the handle that tears the chart off.
+        networkHandle,
+        // Column, after the section: the saved gauge rows of the current view.
+        savedGauges,
+        // Column, last: "Widget ideas" and the wish field.
+        wishArea,
+    };
+
     explicit InspectorPanel(Model* model, QWidget* parent = nullptr);
     InspectorPanel(Model* model, Machine machine, QWidget* parent = nullptr);
 
@@ -44,19 +84,46 @@ public:
     void navigate(const std::string& view);
     void refresh();
 
+    void host(Place place, QWidget* widget);
+    QWidget* hosted(Place place) const;
+
+    // Shows the moment of the Reading nearest `date` everywhere: the finding, every section and
+    // the cursor of every chart.
+    void scrub(Date date);
+    // Follows the latest Reading again.
+    void backToLive();
+
+    // What the panel shows now; its references live as long as the Model's next change.
+    PanelMoment moment() const;
+    Model* model() const { return model_; }
     const InstrumentTheme& theme() const { return theme_; }
+
+    CpuSection* cpuSection() const { return cpu_; }
+    MemorySection* memorySection() const { return memory_; }
+    DiskSection* diskSection() const { return disk_; }
+    NetworkSection* networkSection() const { return network_; }
 
 signals:
     void settingsRequested();
     void quitRequested();
+    // After every redraw, with what it showed.
+    void momentShown(const PanelMoment& moment);
+    // The palette or its variant changed; sent before the redraw that uses it.
+    void themeChanged(const InstrumentTheme& theme);
 
 private:
     void buildHeader(QVBoxLayout* layout);
     void buildFindingRow(QVBoxLayout* layout);
+    void buildMomentBar(QVBoxLayout* layout);
     void buildViewControl(QVBoxLayout* layout);
+    void buildColumn(QVBoxLayout* layout);
     void applyTheme();
-    void rebuildBody();
-    QWidget* buildSection(const Reading& reading, const std::string& view);
+    void updateMomentBar(const Reading* selected);
+    void updateColumn(const PanelMoment& moment);
+    // The Model's folder ranking in the Disk Space section and the latency line in the Network
+    // section, both following the panel's palette; the latency line also its moment.
+    void hostUsageViews();
+    std::array<PanelSection*, 5> sections() const;
 
     QPointer<Model> model_;
     QTimer* pending_ = nullptr;
@@ -75,7 +142,19 @@ private:
     QPushButton* shortcut_ = nullptr;
     QButtonGroup* views_ = nullptr;
     QWidget* viewControl_ = nullptr;
+    QWidget* momentBar_ = nullptr;
+    QLabel* momentText_ = nullptr;
+    QPushButton* live_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    std::unique_ptr<SlotLayout> column_;
+    QWidget* waiting_ = nullptr;
+    SystemRowsView* systemRows_ = nullptr;
+    CpuSection* cpu_ = nullptr;
+    NetworkSection* network_ = nullptr;
+    MemorySection* memory_ = nullptr;
+    DiskSection* disk_ = nullptr;
+    std::string shownView_;
     QLabel* issue_ = nullptr;
     QLabel* footerStatus_ = nullptr;
     QLabel* footerDesign_ = nullptr;

@@ -1,7 +1,10 @@
 #include "ui/inspector/PanelTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "app/TimeFormat.h"
 
 namespace vantelo {
 
@@ -9,6 +12,19 @@ std::string machineCaption(int processors, std::uint64_t memoryBytes) {
     char gib[32];
     std::snprintf(gib, sizeof gib, "%.0f GiB", double(memoryBytes) / std::pow(2.0, 30));
     return std::to_string(processors) + " cores · " + gib;
+}
+
+std::string pastMomentText(Date shown, Date latest) {
+    const long seconds = std::lround(std::max(latest - shown, 0.0));
+    std::string ago;
+    if (seconds < 1) {
+        ago = "the latest reading, held";
+    } else if (seconds < 60) {
+        ago = std::to_string(seconds) + " s before the latest reading";
+    } else {
+        ago = std::to_string(seconds / 60) + " min " + std::to_string(seconds % 60) + " s before the latest reading";
+    }
+    return "Showing " + timeFormat(shown) + " · " + ago;
 }
 
 std::optional<std::string> pressureShortcut(const Reading* selected, bool stale, std::string_view view) {

@@ -16,6 +16,12 @@ inline constexpr std::array<std::string_view, 5> inspectorViews{"Overview", "CPU
 inline constexpr std::string_view waitingText = "Waiting for the recorder…";
 inline constexpr std::string_view designText = "2 s sampling · 15 min view · 24 h journal";
 
+inline constexpr std::string_view backToLiveText = "Back to live";
+
+// The note above the view control while a past moment is shown:
+// "Showing 14:02:10 · 1 min 4 s before the latest reading".
+std::string pastMomentText(Date shown, Date latest);
+
 // "8 cores · 16 GiB": logical processors and installed memory in whole GiB.
 std::string machineCaption(int processors, std::uint64_t memoryBytes);
 

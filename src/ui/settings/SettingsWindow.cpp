@@ -13,13 +13,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "gauges/Failure.h"
+#include "probes/ChipHardware.h"
+#include "ui/chip/ChipView.h"
 #include "ui/settings/Autostart.h"
 #include "ui/theme/ActiveTheme.h"
 #include "ui/theme/ThemeTile.h"
@@ -41,7 +45,8 @@ const Choice providers[] = {{"Codex", "Codex"}, {"Claude Code", "Claude Code"}};
 const Choice trayIconColours[] = {
     {"Automatic", "Automatic"}, {"Light, for dark panels", "Light"}, {"Dark, for light panels", "Dark"}};
 
-// One palette preview; a click chooses its palette. The chip view takes the content once it exists.
+// One palette preview; a click chooses its palette. It shows the mini chip view once a Reading
+// exists, and stays one element for accessibility.
 class TileButton : public QAbstractButton {
 public:
     TileButton(const std::string& palette, QWidget* parent) : QAbstractButton(parent), palette_(palette) {
@@ -50,23 +55,70 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCheckable(true);
     }
-    void setDark(bool dark) {
+    ThemeTile look() const { return {InstrumentTheme(palette_, dark_), isChecked()}; }
+    void present(bool dark, bool chosen, const Model& model, bool live) {
         dark_ = dark;
+        {
+            const QSignalBlocker block(this);
+            setChecked(chosen);
+        }
+        const ThemeTile tile = look();
+        if (live) chip_ = tile.chip(model.history(), model.stale(), model.chipEnd(), ChipHardware::current());
+        setAccessibleName(tile.accessibleName());
+        setAccessibleDescription(tile.accessibleValue());
+        const int height = int(std::ceil(ThemeTile::sizeFor(QSizeF(width(), 0), chip_ ? &*chip_ : nullptr).height()));
+        if (height != minimumHeight()) {
+            setMinimumHeight(height);
+            updateGeometry();
+        }
         update();
     }
-    QSize sizeHint() const override { return {100, int(ThemeTile::minimumHeight)}; }
+    QSize sizeHint() const override { return {100, minimumHeight()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const ThemeTile tile{InstrumentTheme(palette_, dark_), isChecked()};
-        tile.drawFrame(painter, size());
-        tile.drawWaiting(painter, size());
+        look().draw(painter, size(), chip_ ? &*chip_ : nullptr);
     }
 
 private:
     std::string palette_;
     bool dark_ = false;
+    std::optional<ChipPlan> chip_;
+};
+
+// The chip meter preview: the full chip view on a rounded ground, while a Reading exists.
+class ChipPreview : public QWidget {
+public:
+    static constexpr int inset = 8;
+    explicit ChipPreview(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("chipPreview"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(inset, inset, inset, inset);
+        view_ = new ChipView(this);
+        layout->addWidget(view_, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addStretch(1);
+        hide();
+    }
+    void present(const InstrumentTheme& theme, const Model& model) {
+        theme_ = theme;
+        setVisible(!model.history().empty());
+        view_->showModel(model, theme);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(theme_.rule, 1));
+        painter.setBrush(theme_.paper);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+
+private:
+    ChipView* view_ = nullptr;
+    InstrumentTheme theme_{"Phosphor", false};
 };
 
 template <typename Choices>
@@ -140,6 +192,13 @@ QVBoxLayout* SettingsWindow::paneLayout(QWidget* pane, const char* name) {
 }
 
 QWidget* SettingsWindow::appearancePane() {
+    // The preview of a many-core machine is taller than the window: the pane scrolls then.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("appearanceScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setBackgroundRole(QPalette::Window);
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("appearance"));
     QVBoxLayout* layout = paneLayout(pane, "Appearance");
@@ -180,10 +239,16 @@ QWidget* SettingsWindow::appearancePane() {
             if (model_) model_->setPalette(name);
         });
     }
-    // The chip meter preview joins here, while a reading exists, once the chip view is built.
     layout->addWidget(tiles_);
+    previewTitle_ = new QLabel(QStringLiteral("Chip meter preview"), pane);
+    previewTitle_->setObjectName(QStringLiteral("chipPreviewTitle"));
+    previewTitle_->hide();
+    layout->addWidget(previewTitle_);
+    preview_ = new ChipPreview(pane);
+    layout->addWidget(preview_);
     layout->addStretch(1);
-    return pane;
+    scroll->setWidget(pane);
+    return scroll;
 }
 
 QWidget* SettingsWindow::menuBarPane() {
@@ -303,6 +368,11 @@ void SettingsWindow::rebuildPins() {
     }
 }
 
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
 void SettingsWindow::refresh() {
     if (!model_) return;
     theme_ = activeTheme(model_->palette(), model_->appearance());
@@ -318,13 +388,12 @@ void SettingsWindow::refresh() {
         segment->setChecked(segment->text().toStdString() == shown);
     }
     const bool dark = prefersDark(mode);
-    for (auto* tile : tiles_->findChildren<TileButton*>()) {
-        tile->setDark(dark);
-        tile->setChecked(tile->objectName().toStdString() == model_->palette());
-        const ThemeTile look{InstrumentTheme(tile->objectName().toStdString(), dark), tile->isChecked()};
-        tile->setAccessibleName(look.accessibleName());
-        tile->setAccessibleDescription(look.accessibleValue());
-    }
+    // A hidden window keeps its last chip views; showing it brings them up to date.
+    const bool live = isVisible();
+    for (auto* tile : tiles_->findChildren<TileButton*>())
+        tile->present(dark, tile->objectName().toStdString() == model_->palette(), *model_, live);
+    if (live) static_cast<ChipPreview*>(preview_)->present(theme_, *model_);
+    previewTitle_->setVisible(preview_->isVisibleTo(preview_->parentWidget()));
     showChoice(cpuStyle_, model_->cpuMenuStyle());
     showChoice(trayIcons_, model_->trayIcons());
     showChoice(provider_, model_->provider());

@@ -31,6 +31,9 @@ public:
 
     QTabWidget& tabs() const { return *tabs_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     explicit SettingsWindow(Model& model);
 
@@ -47,6 +50,8 @@ private:
     std::vector<QLabel*> headings_;
     QButtonGroup* appearance_ = nullptr;
     QWidget* tiles_ = nullptr;
+    QLabel* previewTitle_ = nullptr;
+    QWidget* preview_ = nullptr;
     QComboBox* cpuStyle_ = nullptr;
     QComboBox* trayIcons_ = nullptr;
     QVBoxLayout* pins_ = nullptr;

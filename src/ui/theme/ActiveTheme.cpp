@@ -26,6 +26,12 @@ QFont bodyFont(const InstrumentTheme& theme) { return themeFont(bodyDesign(theme
 
 QFont captionFont(const InstrumentTheme& theme) { return themeFont(bodyDesign(theme), 10, QFont::Normal); }
 
+QPalette withTextColour(QPalette p, const QColor& colour) {
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    return p;
+}
+
 QPalette widgetPalette(const InstrumentTheme& theme, QPalette p) {
     p.setColor(QPalette::Window, theme.paper);
     p.setColor(QPalette::WindowText, theme.ink);

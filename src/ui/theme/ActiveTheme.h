@@ -19,6 +19,9 @@ QFont bodyFont(const InstrumentTheme& theme);
 // Secondary lines, captions and system rows.
 QFont captionFont(const InstrumentTheme& theme);
 
+// `base` with the colour that labels and buttons draw their text in replaced.
+QPalette withTextColour(QPalette base, const QColor& colour);
+
 // `base` with its colour roles taken from the theme, so standard widgets inside a panel match it.
 QPalette widgetPalette(const InstrumentTheme& theme, QPalette base);
 

@@ -11,7 +11,25 @@ QString ThemeTile::accessibleName() const { return QString::fromStdString(theme.
 
 QString ThemeTile::accessibleValue() const { return selected ? QStringLiteral("Selected") : QString(); }
 
-QSizeF ThemeTile::sizeFor(QSizeF available) { return {available.width(), std::max(available.height(), minimumHeight)}; }
+QSizeF ThemeTile::sizeFor(QSizeF available, const ChipPlan* chip) {
+    const double content = chip ? chip->size.height() + 2 * padding : 0;
+    return {available.width(), std::max({available.height(), minimumHeight, content})};
+}
+
+std::optional<ChipPlan> ThemeTile::chip(const std::vector<Reading>& history, bool stale, std::optional<Date> end,
+                                        const ChipHardware& hardware) const {
+    if (history.empty()) return std::nullopt;
+    ChipViewInput input;
+    input.frames = &history;
+    input.reading = history.back();
+    input.skin = theme;
+    input.end = end;
+    input.stale = stale;
+    input.mini = true;
+    input.selected = selected;
+    input.chip = hardware;
+    return ChipPlan::of(input);
+}
 
 QRectF ThemeTile::contentRect(QSizeF size) const {
     return QRectF(QPointF(0, 0), size).adjusted(padding, padding, -padding, -padding);
@@ -50,6 +68,28 @@ void ThemeTile::drawWaiting(QPainter& painter, QSizeF size) const {
     painter.drawText(QPointF(content.left(), top + h.height() + c.ascent()),
                      c.elidedText(QStringLiteral("Waiting for recorder…"), Qt::ElideRight, content.width()));
     painter.restore();
+}
+
+}  // namespace vantelo
+
+namespace vantelo {
+
+void ThemeTile::drawChip(QPainter& painter, QSizeF size, const ChipPlan& chip) const {
+    const QRectF content = contentRect(size);
+    painter.save();
+    painter.setClipRect(content);
+    painter.translate(content.left() + std::max(0.0, (content.width() - chip.size.width()) / 2), content.top());
+    chip.paint(painter);
+    painter.restore();
+}
+
+void ThemeTile::draw(QPainter& painter, QSizeF size, const ChipPlan* chip) const {
+    drawFrame(painter, size);
+    if (chip) {
+        drawChip(painter, size, *chip);
+    } else {
+        drawWaiting(painter, size);
+    }
 }
 
 }  // namespace vantelo

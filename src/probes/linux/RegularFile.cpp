@@ -1,0 +1,151 @@
+#include "probes/linux/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vantelo {
+
+RegularFile openRegularFile(const char* path, int flags, mode_t mode) {
+    RegularFile file;
+    int fd;
+    do {
+        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        file.error = errno;
+        file.reason = std::strerror(errno);
+        return file;
+    }
+    UniqueFd owned(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        file.error = errno;
+        file.reason = std::strerror(errno);
+        return file;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        file.error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        file.reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : notRegularReason;
+        return file;
+    }
+    // Regular files never block; reads and writes go on as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.fd = std::move(owned);
+    file.size = static_cast<std::uint64_t>(info.st_size);
+    return file;
+}
+
+std::string capText(std::size_t maxBytes) {
+    constexpr std::size_t mega = 1024 * 1024;
+    if (maxBytes >= mega && maxBytes % mega == 0) return std::to_string(maxBytes / mega) + " MB";
+    if (maxBytes >= 1024 && maxBytes % 1024 == 0) return std::to_string(maxBytes / 1024) + " KB";
+    return std::to_string(maxBytes) + " bytes";
+}
+
+FileText readRegularFile(const char* path, std::size_t maxBytes, int flags) {
+    FileText result;
+    RegularFile file = openRegularFile(path, O_RDONLY | flags);
+    auto tooLarge = [&] {
+        result.error = EFBIG;
+        result.reason = "larger than " + capText(maxBytes);
+        return result;
+    };
+    if (!file) {
+        result.error = file.error;
+        result.reason = std::move(file.reason);
+        return result;
+    }
+    if (file.size > maxBytes) return tooLarge();
+    // The size may change under us (or be 0 for generated files): read until the end, one byte
+    // past the cap at most. One spare byte shows the end of a file that kept its size without a
+    // second buffer.
+    std::string text(static_cast<std::size_t>(file.size) + 1, '\0');
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == text.size()) {
+            if (text.size() > maxBytes) return tooLarge();
+            text.resize(std::min(maxBytes + 1, std::max<std::size_t>(4096, text.size() * 2)));
+        }
+        ssize_t n = ::read(file.fd.get(), text.data() + filled, text.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.error = errno;
+            result.reason = std::strerror(errno);
+            return result;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    if (filled > maxBytes) return tooLarge();
+    text.resize(filled);
+    result.text = std::move(text);
+    return result;
+}
+
+FileText readRegularFileTail(const char* path, std::size_t maxBytes) {
+    FileText result;
+    RegularFile file = openRegularFile(path, O_RDONLY);
+    if (!file) {
+        result.error = file.error;
+        result.reason = std::move(file.reason);
+        return result;
+    }
+    const std::uint64_t start = file.size > maxBytes ? file.size - maxBytes : 0;
+    std::string text(static_cast<std::size_t>(file.size - start), '\0');
+    std::size_t filled = 0;
+    while (filled < text.size()) {
+        ssize_t n = ::pread(file.fd.get(), text.data() + filled, text.size() - filled,
+                            static_cast<off_t>(start + filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.error = errno;
+            result.reason = std::strerror(errno);
+            return result;
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    text.resize(filled);
+    // A window that starts inside a line leaves that line out.
+    if (start > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    result.text = std::move(text);
+    return result;
+}
+
+std::optional<std::string> setAsideUnsafeFile(const std::string& path, std::size_t maxBytes) {
+    RegularFile file = openRegularFile(path.c_str(), O_RDONLY);
+    std::string reason;
+    if (file) {
+        if (file.size <= maxBytes) return std::nullopt;
+        reason = "larger than " + capText(maxBytes);
+    } else {
+        // Missing is the first start; unreadable cannot hang or flood anything.
+        if (file.error == ENOENT || file.error == EACCES) return std::nullopt;
+        reason = file.reason;
+    }
+    const std::string aside = path + ".unsafe";
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return "Cannot move " + path + " aside (" + reason + "): " + std::strerror(errno) + ".";
+    return "Moved " + path + " to " + aside + ": " + reason + ".";
+}
+
+std::optional<std::string> privateFolderProblem(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return std::nullopt;
+    std::string refusal = "Bad owner or permissions on " + folder + ": ";
+    if (!S_ISDIR(info.st_mode)) return refusal + "not a folder.";
+    if (info.st_uid != ::geteuid()) return refusal + "owned by another user (uid " + std::to_string(info.st_uid) + ").";
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return refusal + "writable by others (mode " + mode + ").";
+    }
+    return std::nullopt;
+}
+
+}  // namespace vantelo

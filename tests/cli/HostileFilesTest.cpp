@@ -1,0 +1,344 @@
+// Every reader and writer of the files a user (or anyone who can write to their data folder) may
+// put in the program's way, against every kind of special file: each must end within its deadline,
+// stay within its memory and say what is wrong, and the writers must never follow a link.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cli/CliRun.h"
+#include "gauges/GaugeFolder.h"
+#include "model/Journal.h"
+#include "probes/FileSampler.h"
+#include "probes/JSONReading.h"
+#include "probes/linux/RegularFile.h"
+#include "record/JournalFiles.h"
+#include "record/ReadingJson.h"
+
+namespace vantelo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto deadline = 10s;
+// What a reader may add to its resident memory for one file: far below the 100 MB file, and below
+// what reading /dev/zero for the deadline would take.
+constexpr long growthLimitKb = 32 * 1024;
+
+enum class Kind { fifo, folder, devZero, dangling, foreignLink, huge, unreadable };
+
+struct Special {
+    Kind kind;
+    const char* name;
+};
+const Special specials[] = {
+    {Kind::fifo, "FIFO"},
+    {Kind::folder, "directory"},
+    {Kind::devZero, "symlink to /dev/zero"},
+    {Kind::dangling, "dangling symlink"},
+    {Kind::foreignLink, "symlink to another user's file"},
+    {Kind::huge, "100 MB file"},
+    {Kind::unreadable, "unreadable file"},
+};
+
+void PrintTo(const Special& special, std::ostream* out) { *out << special.name; }
+
+const bool asRoot = ::geteuid() == 0;
+
+// Puts the special file at `path`; `victim` is the file a foreign link points at.
+void place(Kind kind, const fs::path& path, const fs::path& victim) {
+    fs::create_directories(path.parent_path());
+    switch (kind) {
+        case Kind::fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Kind::folder:
+            fs::create_directory(path);
+            break;
+        case Kind::devZero:
+            fs::create_symlink("/dev/zero", path);
+            break;
+        case Kind::dangling:
+            fs::create_symlink(path.parent_path() / "nowhere", path);
+            break;
+        case Kind::foreignLink:
+            fs::create_symlink(victim, path);
+            break;
+        case Kind::huge: {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, 100 * 1024 * 1024), 0);  // sparse: costs no disk
+            ::close(fd);
+            break;
+        }
+        case Kind::unreadable: {
+            std::ofstream(path) << "not a reading\n";
+            fs::permissions(path, fs::perms::none);
+            break;
+        }
+    }
+}
+
+long residentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Bounded {
+    bool finished = false;  // false: killed at the deadline
+    std::string said;       // what the body returned
+    long growthKb = 0;      // resident memory added over the process's own at the start
+};
+
+// Runs `body` in a forked child under the deadline, so a reader that blocks is killed rather than
+// waited for, and its memory is measured on its own.
+Bounded inChild(const std::function<std::string()>& body) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    const long before = residentKb();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        std::string said = body();
+        (void)!::write(pipeFds[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    Bounded result;
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    int status = 0;
+    rusage usage{};
+    while (true) {
+        if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+            result.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    result.growthKb = usage.ru_maxrss - before;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.said.append(buffer, n);
+    ::close(pipeFds[0]);
+    return result;
+}
+
+// A data root holding one good Reading an hour ago, one good gauge, and the special file as this
+// hour's journal file and as a gauge file.
+class HostileFiles : public testing::TestWithParam<Special> {
+protected:
+    void SetUp() override {
+        fs::create_directories(data / "History");
+        fs::create_directories(data / "Gauges");
+        ::chmod(data.path().c_str(), 0700);
+        victim = outside.write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
+        Reading earlier;
+        earlier.date = now + -3600.0;
+        earlier.cpu = 12;
+        earlier.cores = {1, 2};
+        goodLine = *encodeReading(earlier);
+        ASSERT_EQ(appendJournalLine(data / "History", earlier.date, goodLine), std::nullopt);
+        data.write("Gauges/good.json", R"({"version":1,"title":"Load","sensor":"cpu"})");
+        place(GetParam().kind, hourFile(), victim);
+        place(GetParam().kind, data / "Gauges/bad.json", victim);
+    }
+
+    fs::path hourFile() const { return data / "History" / journalFileName(hourIndex(now)); }
+    std::string env() const { return "VANTELO_DATA_DIRECTORY=" + data.path().string(); }
+
+    // The reason a reader gives for this kind of file; empty when it reads it as a file.
+    std::string readReason() const {
+        switch (GetParam().kind) {
+            case Kind::fifo:
+            case Kind::devZero:
+                return notRegularReason;
+            case Kind::folder:
+                return std::generic_category().message(EISDIR);
+            case Kind::dangling:
+                return std::generic_category().message(ENOENT);
+            case Kind::foreignLink:
+                return "";
+            case Kind::huge:
+                return "larger than 64 MB";
+            case Kind::unreadable:
+                return asRoot ? "" : std::generic_category().message(EACCES);
+        }
+        return "";
+    }
+
+    test::TempDir data, outside;
+    fs::path victim;
+    std::string goodLine;
+    const Date now = Date::now();
+};
+
+TEST_P(HostileFiles, RecorderAppendsOnlyToARegularFileAndNeverThroughALink) {
+    const Kind kind = GetParam().kind;
+    auto run = inChild([&] { return appendJournalLine(data / "History", now, "{\"n\":1}").value_or("written"); });
+    ASSERT_TRUE(run.finished) << "did not end within the deadline";
+    EXPECT_LT(run.growthKb, growthLimitKb);
+    std::string expected;
+    switch (kind) {
+        case Kind::fifo:
+            expected = notRegularReason;
+            break;
+        case Kind::folder:
+            expected = std::generic_category().message(EISDIR);
+            break;
+        case Kind::devZero:
+        case Kind::dangling:
+        case Kind::foreignLink:
+            expected = "it is a symbolic link";
+            break;
+        case Kind::huge:
+            expected = "written";
+            break;
+        case Kind::unreadable:
+            expected = asRoot ? "written" : std::generic_category().message(EACCES);
+            break;
+    }
+    EXPECT_NE(run.said.find(expected), std::string::npos) << run.said;
+    EXPECT_EQ(test::fileText(victim), "root:x:0:0:root:/root:/bin/bash\n");
+    EXPECT_FALSE(fs::exists(data / "History/nowhere")) << "created through the dangling link";
+}
+
+TEST_P(HostileFiles, ApplicationRestoreSkipsTheFile) {
+    auto run = inChild([&] {
+        auto readings = readRecentJournal(data / "History", now);
+        return std::to_string(readings.size());
+    });
+    ASSERT_TRUE(run.finished) << "did not end within the deadline";
+    EXPECT_LT(run.growthKb, growthLimitKb);
+    EXPECT_EQ(run.said, "0") << "nothing within fifteen minutes";
+}
+
+TEST_P(HostileFiles, CliHistorySaysWhyAndPrintsTheOtherHours) {
+    const auto started = std::chrono::steady_clock::now();
+    auto result = test::runCli({"history", "--since", "2h", "--json"}, {env()}, deadline);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, deadline);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, goodLine + "\n");
+    const std::string reason = readReason();
+    if (reason.empty()) {
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_EQ(result.err, "vantelo-cli: cannot read " + hourFile().string() + ": " + reason + "\n");
+    }
+    EXPECT_LT(result.peakResidentKb, 200 * 1024) << "a whole 100 MB file in memory";
+}
+
+TEST_P(HostileFiles, GaugeFolderNamesTheFileInvalid) {
+    auto run = inChild([&] {
+        auto listing = readGaugeFolder(data / "Gauges");
+        std::string said = std::to_string(listing.gauges.size()) + " valid;";
+        for (const auto& name : listing.invalidFiles) said += " " + name;
+        return said;
+    });
+    ASSERT_TRUE(run.finished) << "did not end within the deadline";
+    EXPECT_LT(run.growthKb, growthLimitKb);
+    EXPECT_EQ(run.said, "1 valid; bad.json");
+}
+
+TEST_P(HostileFiles, CliGaugesListsTheRestAndNamesTheFile) {
+    const auto started = std::chrono::steady_clock::now();
+    auto result = test::runCli({"gauges"}, {env()}, deadline);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, deadline);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Load"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Invalid gauge files: bad.json\n"), std::string::npos) << result.out;
+    EXPECT_LT(result.peakResidentKb, 200 * 1024);
+}
+
+TEST_P(HostileFiles, RecorderGaugeValuesPassTheFileOver) {
+    data.write("values.json", "{\"x\":5}\n");
+    data.write("Gauges/file.json", R"({"version":1,"title":"X","sensor":"fileValue","file":")" +
+                                       (data / "values.json").string() + R"(","field":"x"})");
+    auto run = inChild([&] {
+        auto values = collectFileValues(data / "Gauges", &JSONReading::lastObject);
+        return std::to_string(values.size());
+    });
+    ASSERT_TRUE(run.finished) << "did not end within the deadline";
+    EXPECT_LT(run.growthKb, growthLimitKb);
+    EXPECT_EQ(run.said, "1");
+}
+
+TEST_P(HostileFiles, SettingsFileIsMovedAsideUnlessItIsAFileToRead) {
+    const fs::path settings = outside / "config/Vantelo/Vantelo.conf";
+    place(GetParam().kind, settings, victim);
+    auto run = inChild([&] { return setAsideUnsafeFile(settings.string(), 1024 * 1024).value_or("kept"); });
+    ASSERT_TRUE(run.finished) << "did not end within the deadline";
+    EXPECT_LT(run.growthKb, growthLimitKb);
+    const Kind kind = GetParam().kind;
+    const bool kept = kind == Kind::dangling || kind == Kind::foreignLink || kind == Kind::unreadable;
+    if (kept) {
+        EXPECT_EQ(run.said, "kept");
+    } else {
+        EXPECT_EQ(run.said.rfind("Moved " + settings.string() + " to " + settings.string() + ".unsafe: ", 0), 0u)
+            << run.said;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(settings)));
+    }
+    EXPECT_EQ(test::fileText(victim), "root:x:0:0:root:/root:/bin/bash\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, HostileFiles, testing::ValuesIn(specials), [](const auto& info) {
+    std::string name;
+    for (char c : std::string(info.param.name))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+});
+
+TEST(SafeFiles, ALongJournalLineIsSkippedWithoutDecoding) {
+    test::TempDir dir;
+    Reading reading;
+    reading.date = Date::now();
+    reading.cores = {1};
+    const std::string good = *encodeReading(reading);
+    // 21 MB of one line, valid JSON up to its end: decoding it would cost hundreds of megabytes.
+    std::string huge = "{\"date\":" + std::to_string(reading.date.sinceReference) + ",\"x\":\"";
+    huge.append(21 * 1024 * 1024, 'a');
+    huge += "\"}";
+    auto run = inChild([&] {
+        std::string bytes = huge + "\n" + good + "\n";
+        return std::to_string(journalTail(bytes, reading.date + -60.0).size());
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.said, "1");
+    EXPECT_LT(run.growthKb, 3 * 21 * 1024 + growthLimitKb) << "the line's own copies only";
+}
+
+TEST(SafeFiles, DataFoldersMustBeTheUsersOwnAndClosedToOthers) {
+    test::TempDir dir;
+    fs::create_directory(dir / "open");
+    ::chmod((dir / "open").c_str(), 0777);
+    fs::create_directory(dir / "group");
+    ::chmod((dir / "group").c_str(), 0770);
+    fs::create_directory(dir / "private");
+    ::chmod((dir / "private").c_str(), 0700);
+    EXPECT_EQ(privateFolderProblem((dir / "open").string()),
+              "Bad owner or permissions on " + (dir / "open").string() + ": writable by others (mode 0777).");
+    EXPECT_EQ(privateFolderProblem((dir / "group").string()),
+              "Bad owner or permissions on " + (dir / "group").string() + ": writable by others (mode 0770).");
+    EXPECT_EQ(privateFolderProblem((dir / "private").string()), std::nullopt);
+    EXPECT_EQ(privateFolderProblem((dir / "missing").string()), std::nullopt);
+    // /proc/1 belongs to root; to anyone else it is another user's folder.
+    if (!asRoot) {
+        EXPECT_EQ(privateFolderProblem("/proc/1"),
+                  "Bad owner or permissions on /proc/1: owned by another user (uid 0).");
+    }
+}
+
+}  // namespace
+}  // namespace vantelo

@@ -1,0 +1,145 @@
+// The wish area and the gauge editor in each state they can show, in every palette and variant.
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "PanelPictures.h"
+#include "model/Model.h"
+#include "ui/gauges/GaugeEditor.h"
+#include "ui/theme/ActiveTheme.h"
+#include "ui/wish/DraftState.h"
+#include "ui/wish/WishArea.h"
+
+namespace vantelo::gallery {
+namespace {
+
+std::string lowerName(std::string_view name) {
+    std::string out;
+    for (char c : name) out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The column's width inside the panel's padding.
+constexpr int columnWidth = 545 - 2 * 12;
+
+// A Model and the wish area over it, in a temporary folder, beside nothing of the user's.
+struct WishBench {
+    QTemporaryDir folder;
+    std::unique_ptr<Model> model;
+    QWidget frame;
+    DraftState* state = nullptr;
+    GaugeEditor* editor = nullptr;
+    WishArea* area = nullptr;
+
+    explicit WishBench(const std::vector<Reading>& history) {
+        const QString config = folder.filePath(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", config.toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        Model::Options options;
+        const Date now = history.back().date;
+        options.clock = [now] { return now; };
+        options.executable = "/nonexistent/vantelo";
+        options.dataRoot = folder.filePath(QStringLiteral("data")).toStdString();
+        model = std::make_unique<Model>(options);
+        model->merge(history);
+        model->setView("CPU");
+
+        frame.setFixedWidth(columnWidth + 24);
+        frame.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(8);
+        state = new DraftState(model.get(), &frame);
+        editor = new GaugeEditor(state, &frame);
+        area = new WishArea(state, &frame);
+        column->addWidget(editor);
+        column->addWidget(area);
+        column->addStretch(1);
+    }
+
+    QImage picture(const InstrumentTheme& theme, qreal scale) {
+        frame.setPalette(widgetPalette(theme, QApplication::palette()));
+        frame.setFont(bodyFont(theme));
+        editor->setTheme(theme);
+        area->setTheme(theme);
+        frame.ensurePolished();
+        frame.adjustSize();
+        QApplication::processEvents();
+        QImage image(frame.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        frame.render(&image);
+        return image;
+    }
+};
+
+// As typing does: the text, then the field reports itself active.
+void typeWish(WishBench& bench, const char* text) {
+    bench.state->setWish(text);
+    bench.state->activate();
+}
+
+Recipe drafted() {
+    Recipe r;
+    r.title = "Compiler CPU";
+    r.sensor = Sensor::processCPU;
+    r.processes = {"cc1", "cc1plus", "rustc"};
+    r.chart = "area";
+    return r;
+}
+
+}  // namespace
+
+std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qreal scale) {
+    QTemporaryDir files;
+    const std::string log = files.filePath(QStringLiteral("sensors.jsonl")).toStdString();
+    std::ofstream(log) << "{\"cpu\":{\"temp\":58.25},\"fan\":2400,\"jobs\":3,\"host\":\"build-01\"}\n";
+
+    using Stage = std::function<void(WishBench&)>;
+    const std::pair<const char*, Stage> states[] = {
+        {"idle", [](WishBench&) {}},
+        {"list",
+         [](WishBench& b) {
+             typeWish(b, "disk");
+             b.state->move(1);
+         }},
+        {"no-match", [](WishBench& b) { typeWish(b, "fan speed of the GPU"); }},
+        {"asking",
+         [](WishBench& b) {
+             typeWish(b, "fan speed");
+             b.state->dismiss();
+             b.model->setCustomWish(CustomWish::asking("Codex"));
+         }},
+        {"preview",
+         [&log](WishBench& b) {
+             b.state->addIdea(Recipe{.title = "JSON measurement", .sensor = Sensor::fileValue});
+             b.state->readPreview(log);
+             while (b.state->generating()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+         }},
+        {"editor", [](WishBench& b) { b.model->setCustomWish(CustomWish::ready(drafted(), "CPU")); }},
+        {"problem",
+         [](WishBench& b) {
+             b.model->setCustomWish(
+                 CustomWish::failed("Codex could not complete the wish. Check its local sign-in and usage limits."));
+         }},
+    };
+
+    std::vector<NamedPicture> out;
+    for (const auto& [name, stage] : states) {
+        WishBench bench(history);
+        stage(bench);
+        QApplication::processEvents();
+        for (bool dark : {false, true})
+            for (const std::string& palette : InstrumentTheme::paletteNames())
+                out.push_back({std::string("wish-") + name + "-" + lowerName(palette) + (dark ? "-dark" : "-light"),
+                               bench.picture(InstrumentTheme(palette, dark), scale)});
+    }
+    return out;
+}
+
+}  // namespace vantelo::gallery
