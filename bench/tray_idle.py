@@ -95,6 +95,17 @@ def print_breakdown(app, bare, limit):
           f"{sum(app.values()) - sum(bare.values()):+9d}")
 
 
+def stop_all(started):
+    """Ends every process in `started`, the last started first."""
+    for p in reversed(started):
+        p.terminate()
+        try:
+            p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=60)
@@ -147,13 +158,7 @@ def main():
             if args.breakdown:
                 print_breakdown(pss_by_mapping(app.pid), pss_by_mapping(bare.pid), args.rows)
         finally:
-            for p in reversed(started):
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop_all(started)
 
 
 if __name__ == "__main__":

@@ -14,6 +14,9 @@
 #include "ui/InspectorPopup.h"
 #include "ui/PopupPlacement.h"
 #include "ui/StatusTexts.h"
+#include "ui/floating/InstrumentCharts.h"
+#include "ui/floating/TearOffHandle.h"
+#include "ui/inspector/ChipPlace.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/status/StatusReadout.h"
@@ -99,7 +102,11 @@ AppDelegate::~AppDelegate() {
 }
 
 InstrumentWindows& AppDelegate::instruments() {
-    if (!instruments_) instruments_ = std::make_unique<InstrumentWindows>(model_, [this] { inspect(); }, options_.floating);
+    if (!instruments_) {
+        InstrumentWindows::Options options = options_.floating;
+        if (!options.charts) options.charts = &makeInstrumentChart;
+        instruments_ = std::make_unique<InstrumentWindows>(model_, [this] { inspect(); }, options);
+    }
     return *instruments_;
 }
 
@@ -301,6 +308,12 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
         model_, InspectorPanel::Machine{processorCount(), InspectorPanel::Machine::current().memoryBytes});
     connect(panel, &InspectorPanel::settingsRequested, this, &AppDelegate::openSettings);
     connect(panel, &InspectorPanel::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    const TearOffHandle::Detach detach = [this](const Instrument& instrument, std::optional<QPoint> point) {
+        instruments().show(instrument, point);
+    };
+    panel->host(InspectorPanel::Place::networkHandle, new TearOffHandle(Instrument::network(), detach));
+    if (auto* chip = qobject_cast<ChipPlace*>(panel->hosted(InspectorPanel::Place::chipView)))
+        chip->setHandle(new TearOffHandle(Instrument::chip(), detach));
     popup.setContent(panel);
 
     const QRect anchor = anchorRect(item);

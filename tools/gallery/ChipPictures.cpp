@@ -180,7 +180,8 @@ QImage liveAppearance(qreal scale) {
     SettingsWindow& window = SettingsWindow::open(model);
     window.tabs().setCurrentIndex(0);
     window.ensurePolished();
-    QApplication::processEvents();
+    // Each pass settles one level of layouts, from the tiles up to the scrolling pane.
+    for (int pass = 0; pass < 4; ++pass) QApplication::processEvents();
     QImage image = sheet(window.size(), scale, [&](QPainter& painter) { window.render(&painter); });
     window.close();
     return image;

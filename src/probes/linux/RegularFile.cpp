@@ -47,72 +47,71 @@ std::string capText(std::size_t maxBytes) {
     return std::to_string(maxBytes) + " bytes";
 }
 
-FileText readRegularFile(const char* path, std::size_t maxBytes, int flags) {
+namespace {
+
+FileText failed(int error, std::string reason) {
     FileText result;
-    RegularFile file = openRegularFile(path, O_RDONLY | flags);
-    auto tooLarge = [&] {
-        result.error = EFBIG;
-        result.reason = "larger than " + capText(maxBytes);
-        return result;
-    };
-    if (!file) {
-        result.error = file.error;
-        result.reason = std::move(file.reason);
-        return result;
+    result.error = error;
+    result.reason = std::move(reason);
+    return result;
+}
+
+// Fills text from `filled` on with the file's bytes from `offset + filled`, up to the text's size
+// or the end of the file; 0, or the errno of a failed read.
+int readAt(int fd, std::string& text, std::size_t& filled, std::uint64_t offset, bool& ended) {
+    ended = false;
+    while (filled < text.size()) {
+        ssize_t n = ::pread(fd, text.data() + filled, text.size() - filled, static_cast<off_t>(offset + filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) {
+            ended = true;
+            break;
+        }
+        filled += static_cast<std::size_t>(n);
     }
+    return 0;
+}
+
+}  // namespace
+
+FileText readRegularFile(const char* path, std::size_t maxBytes, int flags) {
+    RegularFile file = openRegularFile(path, O_RDONLY | flags);
+    if (!file) return failed(file.error, std::move(file.reason));
+    auto tooLarge = [&] { return failed(EFBIG, "larger than " + capText(maxBytes)); };
     if (file.size > maxBytes) return tooLarge();
     // The size may change under us (or be 0 for generated files): read until the end, one byte
     // past the cap at most. One spare byte shows the end of a file that kept its size without a
     // second buffer.
     std::string text(static_cast<std::size_t>(file.size) + 1, '\0');
     std::size_t filled = 0;
-    while (true) {
+    bool ended = false;
+    while (!ended) {
         if (filled == text.size()) {
             if (text.size() > maxBytes) return tooLarge();
             text.resize(std::min(maxBytes + 1, std::max<std::size_t>(4096, text.size() * 2)));
         }
-        ssize_t n = ::read(file.fd.get(), text.data() + filled, text.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result.error = errno;
-            result.reason = std::strerror(errno);
-            return result;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
+        if (int error = readAt(file.fd.get(), text, filled, 0, ended)) return failed(error, std::strerror(error));
     }
     if (filled > maxBytes) return tooLarge();
     text.resize(filled);
+    FileText result;
     result.text = std::move(text);
     return result;
 }
 
 FileText readRegularFileTail(const char* path, std::size_t maxBytes) {
-    FileText result;
     RegularFile file = openRegularFile(path, O_RDONLY);
-    if (!file) {
-        result.error = file.error;
-        result.reason = std::move(file.reason);
-        return result;
-    }
+    if (!file) return failed(file.error, std::move(file.reason));
     const std::uint64_t start = file.size > maxBytes ? file.size - maxBytes : 0;
     std::string text(static_cast<std::size_t>(file.size - start), '\0');
     std::size_t filled = 0;
-    while (filled < text.size()) {
-        ssize_t n = ::pread(file.fd.get(), text.data() + filled, text.size() - filled,
-                            static_cast<off_t>(start + filled));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result.error = errno;
-            result.reason = std::strerror(errno);
-            return result;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
+    bool ended = false;
+    if (int error = readAt(file.fd.get(), text, filled, start, ended)) return failed(error, std::strerror(error));
     text.resize(filled);
     // A window that starts inside a line leaves that line out.
     if (start > 0) text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n') + 1);
+    FileText result;
     result.text = std::move(text);
     return result;
 }

@@ -1,5 +1,8 @@
 #include "ui/floating/TearOffHandle.h"
 
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -30,6 +33,52 @@ TearOffHandle::TearOffHandle(Instrument instrument, Detach detach, QWidget* pare
     connect(this, &QToolButton::clicked, this, [this] {
         if (!releasing_) this->detach(std::nullopt);
     });
+}
+
+void TearOffHandle::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    // Drawn in the text colour of whichever panel hosts it.
+    if (event->type() == QEvent::PaletteChange) setIcon(tearOffIcon(palette().color(QPalette::ButtonText)));
+}
+
+void TearOffHandle::paintEvent(QPaintEvent* event) {
+    QToolButton::paintEvent(event);
+    publishPlace();
+}
+
+void TearOffHandle::hideEvent(QHideEvent* event) {
+    QToolButton::hideEvent(event);
+    if (published_.isNull()) return;
+    published_ = QRect();
+    publishPlace();
+}
+
+void TearOffHandle::publishPlace() {
+    // With VANTELO_NAMED_HANDLES set, the window holding the handle carries its place on screen in
+    // the property _VANTELO_<accessible name, spaces as underscores>, so X automation (xdotool,
+    // the end-to-end tests) can find and drag it.
+    static const bool named = !qEnvironmentVariableIsEmpty("VANTELO_NAMED_HANDLES");
+    if (!named) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || !window()->windowHandle()) return;
+    const QRect place = isVisible() ? QRect(mapToGlobal(QPoint(0, 0)), size()) : QRect();
+    if (!place.isNull() && place == published_) return;
+    published_ = place;
+    const QByteArray property = "_VANTELO_" + accessibleName().toUtf8().replace(' ', '_');
+    const QByteArray value = QString("%1 %2 %3 %4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()).toUtf8();
+    xcb_connection_t* connection = x11->connection();
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, property.size(), property.constData()), nullptr);
+    if (!atom) return;
+    const auto target = xcb_window_t(window()->winId());
+    if (place.isNull()) {
+        xcb_delete_property(connection, target, atom->atom);
+    } else {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, target, atom->atom, XCB_ATOM_STRING, 8, value.size(),
+                            value.constData());
+    }
+    free(atom);
+    xcb_flush(connection);
 }
 
 void TearOffHandle::mousePressEvent(QMouseEvent* event) {

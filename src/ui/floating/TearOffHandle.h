@@ -25,12 +25,16 @@ public:
     bool dragged() const { return dragged_; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void detach(std::optional<QPoint> at);
+    void publishPlace();
 
     Instrument instrument_;
     Detach detach_;
@@ -38,6 +42,7 @@ private:
     bool dragged_ = false;
     // Set while the button's own release handling runs, so its clicked signal does not detach twice.
     bool releasing_ = false;
+    QRect published_;
 };
 
 // The handle's picture: a window with a smaller one in front, in `colour`.

@@ -34,10 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::eventually;
 
-struct Window {
-    std::string id;
-    int x = 0, y = 0, width = 0, height = 0;
-};
+using test::Window;
 
 // The default pins and two more, so the order is more than a coin toss.
 const std::vector<std::string> pinIds{"vantelo-cpu", "vantelo-network", "vantelo-memory", "vantelo-disk-space"};
@@ -150,26 +147,7 @@ protected:
         return o;
     }
 
-    std::vector<Window> windows(const std::string& search) const {
-        std::vector<Window> out;
-        std::istringstream ids(test::run(display.name(), "xdotool search " + search));
-        for (std::string id; ids >> id;) {
-            Window w{id};
-            std::istringstream geometry(test::run(display.name(), "xdotool getwindowgeometry --shell " + id));
-            for (std::string line; std::getline(geometry, line);) {
-                const auto eq = line.find('=');
-                if (eq == std::string::npos) continue;
-                const std::string key = line.substr(0, eq);
-                const int value = std::atoi(line.c_str() + eq + 1);
-                if (key == "X") w.x = value;
-                if (key == "Y") w.y = value;
-                if (key == "WIDTH") w.width = value;
-                if (key == "HEIGHT") w.height = value;
-            }
-            out.push_back(w);
-        }
-        return out;
-    }
+    std::vector<Window> windows(const std::string& search) const { return test::windows(display.name(), search); }
 
     std::vector<Window> trayIcons() const {
         std::vector<Window> icons;

@@ -8,7 +8,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,35 @@ inline std::string run(const std::string& display, const std::string& command) {
     std::string out;
     std::array<char, 512> buffer;
     while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
+    return out;
+}
+
+// A window as xdotool reports it. For a window inside a window manager's frame xdotool counts the
+// frame offset twice; use xwininfo for its place on screen.
+struct Window {
+    std::string id;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The windows `xdotool search <search>` finds, with their geometry.
+inline std::vector<Window> windows(const std::string& display, const std::string& search) {
+    std::vector<Window> out;
+    std::istringstream ids(run(display, "xdotool search " + search));
+    for (std::string id; ids >> id;) {
+        Window w{id};
+        std::istringstream geometry(run(display, "xdotool getwindowgeometry --shell " + id));
+        for (std::string line; std::getline(geometry, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") w.x = value;
+            if (key == "Y") w.y = value;
+            if (key == "WIDTH") w.width = value;
+            if (key == "HEIGHT") w.height = value;
+        }
+        out.push_back(w);
+    }
     return out;
 }
 

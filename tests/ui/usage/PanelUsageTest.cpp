@@ -94,6 +94,16 @@ TEST_F(PanelUsageTest, StoredReportShowsAtOnceOnOpen) {
     EXPECT_EQ(rowCount(*view), 2u);
     EXPECT_EQ(part<QPushButton>(*view, "folderAction")->text(), "Rescan");
     EXPECT_EQ(line(*view, "folderPlaceholder"), std::nullopt);
+
+    // Both views follow the palette the panel draws with.
+    model->setPalette("Ember");
+    model->setAppearance("Dark");
+    settle();
+    const InstrumentTheme ember("Ember", true);
+    EXPECT_EQ(part<QLabel>(*view, "folderStatus")->palette().color(QPalette::WindowText), ember.muted);
+    auto* latency = panel.findChild<LatencyView*>();
+    ASSERT_NE(latency, nullptr);
+    EXPECT_EQ(part<QLabel>(*latency, "latencyHelp")->palette().color(QPalette::WindowText), ember.muted);
 }
 
 TEST_F(PanelUsageTest, LatencyMeasuresOnlyWhileTheNetworkViewIsShownAndFresh) {
