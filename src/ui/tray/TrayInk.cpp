@@ -73,9 +73,11 @@ TrayInk::TrayInk(const QDBusConnection& bus, QObject* parent) : QObject(parent),
         }
     }
     if (bus_.isConnected()) {
+        // QtDBus finds the slot's parameter types by name, and Qt knows a type's name only once
+        // it was registered: without this the hook silently fails in a fresh process.
+        qRegisterMetaType<QDBusVariant>();
         bus_.connect(QString(), QString::fromLatin1(portalPath), QString::fromLatin1(portalInterface),
-                     QStringLiteral("SettingChanged"), this,
-                     SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                     QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
         askPortal();
     }
     ink_ = resolve(choice_, trayForeground_, portal_, QGuiApplication::palette().color(QPalette::WindowText));
