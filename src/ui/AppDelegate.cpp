@@ -314,6 +314,9 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
     panel->host(InspectorPanel::Place::networkHandle, new TearOffHandle(Instrument::network(), detach));
     if (auto* chip = qobject_cast<ChipPlace*>(panel->hosted(InspectorPanel::Place::chipView)))
         chip->setHandle(new TearOffHandle(Instrument::chip(), detach));
+    // A pinned gauge's item opens on that gauge's row.
+    panel->setInitialWidget(section.gauge);
+    panel->setDetach(detach);
     popup.setContent(panel);
 
     const QRect anchor = anchorRect(item);

@@ -52,7 +52,8 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
     for (const char* variant : {"light", "dark"})
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
             for (const char* view : {"overview", "cpu", "network", "memory", "disk-space"})
-                names.push_back(std::string("inspector-") + view + "-" + palette + "-" + variant);
+                for (const char* moment : {"", "-scrubbed"})
+                    names.push_back(std::string("inspector-") + view + "-" + palette + "-" + variant + moment);
     for (const char* variant : {"light", "dark"})
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
             for (const char* view : {"folders", "latency"})
@@ -62,6 +63,11 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
             for (const char* state : {"idle", "list", "no-match", "asking", "preview", "editor", "problem"})
                 names.push_back(std::string("wish-") + state + "-" + palette + "-" + variant);
+    for (const char* variant : {"light", "dark"})
+        for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"}) {
+            names.push_back(std::string("inspector-gauges-") + palette + "-" + variant);
+            names.push_back(std::string("inspector-minute-") + palette + "-" + variant);
+        }
     for (const char* name :
          {"inspector-stale", "inspector-no-reading", "settings-appearance", "settings-menu-bar", "settings-wishes"})
         names.push_back(name);

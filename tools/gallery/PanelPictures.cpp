@@ -1,7 +1,10 @@
 #include "PanelPictures.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -9,8 +12,10 @@
 
 #include "FixtureHistory.h"
 #include "model/Model.h"
+#include "ui/inspector/CpuSection.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/inspector/PanelTexts.h"
+#include "ui/inspector/RecentMinuteView.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/theme/InstrumentTheme.h"
 
@@ -26,7 +31,9 @@ std::string lowerDashed(std::string_view name) {
 QImage render(QWidget& widget, qreal scale) {
     widget.ensurePolished();
     widget.adjustSize();
-    QApplication::processEvents();
+    // Shown on the offscreen platform, so every layout settles as it would on a screen.
+    widget.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
     QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
@@ -66,17 +73,35 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
     Sandbox box;
     box.feed(history);
     InspectorPanel panel(box.model.get(), machine);
+    // The scrubbed pictures show the moment a third of the way into the history.
+    const Date past = history[history.size() / 3].date;
+    auto* column = panel.findChild<QScrollArea*>(QStringLiteral("column"));
     for (bool dark : {false, true}) {
         box.model->setAppearance(dark ? "Dark" : "Light");
         for (const std::string& palette : InstrumentTheme::paletteNames()) {
             box.model->setPalette(palette);
+            const std::string variant = "-" + lowerDashed(palette) + (dark ? "-dark" : "-light");
             for (std::string_view view : inspectorViews) {
                 box.model->setView(std::string(view));
-                panel.refresh();
-                out.push_back(
-                    {"inspector-" + lowerDashed(view) + "-" + lowerDashed(palette) + (dark ? "-dark" : "-light"),
-                     render(panel, scale)});
+                for (bool scrubbed : {false, true}) {
+                    box.model->setSelection(scrubbed ? std::optional(past) : std::nullopt);
+                    panel.refresh();
+                    out.push_back({"inspector-" + lowerDashed(view) + variant + (scrubbed ? "-scrubbed" : ""),
+                                   render(panel, scale)});
+                }
             }
+            // The recent minute open, scrolled into view, with the cursor moved back in the minute.
+            box.model->setView("CPU");
+            box.model->setSelection(std::nullopt);
+            panel.cpuSection()->setShowingMinute(true);
+            panel.refresh();
+            render(panel, scale);
+            RecentMinuteView* minute = panel.cpuSection()->minute();
+            column->verticalScrollBar()->setValue(minute->mapTo(column->widget(), QPoint(0, 0)).y() - 24);
+            minute->slider()->setValue(22);
+            out.push_back({"inspector-minute" + variant, render(panel, scale)});
+            panel.cpuSection()->setShowingMinute(false);
+            column->verticalScrollBar()->setValue(0);
         }
     }
     box.model->setAppearance("Light");

@@ -1,8 +1,11 @@
 // The wish area and the gauge editor in each state they can show, in every palette and variant.
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -10,6 +13,7 @@
 #include "PanelPictures.h"
 #include "model/Model.h"
 #include "ui/gauges/GaugeEditor.h"
+#include "ui/inspector/InspectorPanel.h"
 #include "ui/theme/ActiveTheme.h"
 #include "ui/wish/DraftState.h"
 #include "ui/wish/WishArea.h"
@@ -46,6 +50,7 @@ struct WishBench {
         options.executable = "/nonexistent/vantelo";
         options.dataRoot = folder.filePath(QStringLiteral("data")).toStdString();
         model = std::make_unique<Model>(options);
+        std::filesystem::create_directories(model->recipesDirectory());
         model->merge(history);
         model->setView("CPU");
 
@@ -130,6 +135,32 @@ std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qrea
     };
 
     std::vector<NamedPicture> out;
+    // Saved gauges in their rows, below the CPU section, in the whole panel.
+    {
+        WishBench bench(history);
+        Recipe compiler = drafted();
+        bench.model->save(compiler, "CPU");
+        Recipe memory;
+        memory.title = "Memory used";
+        memory.sensor = Sensor::memory;
+        memory.chart = "line";
+        bench.model->save(memory, "CPU");
+        InspectorPanel panel(bench.model.get(), InspectorPanel::Machine{8, 16ull << 30});
+        panel.setDetach([](const Instrument&, std::optional<QPoint>) {});
+        for (bool dark : {false, true})
+            for (const std::string& palette : InstrumentTheme::paletteNames()) {
+                bench.model->setAppearance(dark ? "Dark" : "Light");
+                bench.model->setPalette(palette);
+                panel.refresh();
+                panel.findChild<QScrollArea*>(QStringLiteral("column"))->verticalScrollBar()->setValue(10000);
+                QApplication::processEvents();
+                QImage image(panel.size() * scale, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(scale);
+                image.fill(Qt::transparent);
+                panel.render(&image);
+                out.push_back({"inspector-gauges-" + lowerName(palette) + (dark ? "-dark" : "-light"), image});
+            }
+    }
     for (const auto& [name, stage] : states) {
         WishBench bench(history);
         stage(bench);

@@ -157,10 +157,10 @@ void GaugeEditor::setTheme(const InstrumentTheme& theme) {
     const QFont caption = captionFont(theme);
     for (QLabel* note : limits_) {
         note->setFont(caption);
-        setTextColour(note, theme.muted);
+        tintText(note, theme.muted);
     }
     problem_->setFont(caption);
-    setTextColour(problem_, theme.secondary);
+    tintText(problem_, theme.secondary);
     source_->setFont(themeFont(FontDesign::Monospaced, 11, QFont::Normal));
     QPalette rule = divider_->palette();
     rule.setColor(QPalette::Window, theme.rule);

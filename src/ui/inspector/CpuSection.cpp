@@ -89,6 +89,10 @@ void CpuSection::applyTheme(const InstrumentTheme& theme) {
     styleLinkButton(peak_, theme, body);
     disclosure_->setFont(body);
     setTextColour(disclosure_, theme.ink);
+    // A disclosure, not a button: no frame in any state, whatever the desktop style draws.
+    disclosure_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; "
+                                              "color: %1; } QToolButton:hover { color: %2; }")
+                                   .arg(theme.ink.name(), theme.trace.name()));
     minute_->applyTheme(theme);
     contributors_->applyTheme(theme, captionFont(theme));
 }

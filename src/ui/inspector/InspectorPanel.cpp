@@ -20,6 +20,8 @@
 #include "app/TimeFormat.h"
 #include "model/History.h"
 #include "probes/ChipHardware.h"
+#include "ui/gauges/GaugeEditor.h"
+#include "ui/gauges/GaugeRows.h"
 #include "ui/folders/FolderUsageView.h"
 #include "ui/inspector/ChipPlace.h"
 #include "ui/inspector/CpuSection.h"
@@ -31,6 +33,8 @@
 #include "ui/inspector/SystemRowsView.h"
 #include "ui/latency/LatencyView.h"
 #include "ui/theme/ActiveTheme.h"
+#include "ui/wish/DraftState.h"
+#include "ui/wish/WishArea.h"
 
 namespace vantelo {
 namespace {
@@ -102,6 +106,7 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     buildMomentBar(layout);
     buildViewControl(layout);
     buildColumn(layout);
+    buildGauges();
 
     issue_ = new QLabel(this);
     issue_->setObjectName(QStringLiteral("issue"));
@@ -241,9 +246,46 @@ void InspectorPanel::buildViewControl(QVBoxLayout* layout) {
     layout->addWidget(viewControl_);
 }
 
-void InspectorPanel::navigate(const std::string& view) {
-    // The gauge editor and the wish list are cleared here once they exist.
-    if (model_) model_->setView(view);
+void InspectorPanel::navigate(const std::string& view) { drafts_->navigate(view); }
+
+void InspectorPanel::addIdea(const Recipe& recipe) { drafts_->addIdea(recipe); }
+
+void InspectorPanel::refreshSuggestions() { drafts_->refresh(); }
+
+const std::optional<std::string>& InspectorPanel::scrollTarget() const { return drafts_->scrollTarget(); }
+
+void InspectorPanel::setDetach(TearOffHandle::Detach detach) {
+    if (gauges_) gauges_->setDetach(std::move(detach));
+}
+
+void InspectorPanel::buildGauges() {
+    drafts_ = new DraftState(model_, this);
+    editor_ = new GaugeEditor(drafts_);
+    gauges_ = new GaugeRows(drafts_);
+    wish_ = new WishArea(drafts_);
+    host(Place::gaugeEditor, editor_);
+    host(Place::savedGauges, gauges_);
+    host(Place::wishArea, wish_);
+    connect(gauges_, &GaugeRows::scrubbed, this, &InspectorPanel::scrub);
+    // The saved row appears with the Model's next redraw; scroll to it then.
+    connect(drafts_, &DraftState::changed, this, [this] {
+        if (drafts_->scrollTarget() != scrolledTo_) pending_->start();
+    });
+}
+
+void InspectorPanel::scrollToGauge(const std::string& id) {
+    // After the layout has placed a row that was only just made.
+    QTimer::singleShot(0, this, [this, id] {
+        body_->layout()->activate();
+        if (GaugeRow* row = gauges_ ? gauges_->row(id) : nullptr) scroll_->ensureWidgetVisible(row, 0, 0);
+    });
+}
+
+void InspectorPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (appeared_) return;
+    appeared_ = true;
+    if (initialWidget_) scrollToGauge(*initialWidget_);
 }
 
 void InspectorPanel::applyTheme() {
@@ -289,9 +331,12 @@ void InspectorPanel::applyTheme() {
     momentText_->setFont(caption);
     setColour(momentText_, theme_.ink);
     styleBorderedButton(live_, theme_, caption);
-    setColour(body_->findChild<QLabel*>(QStringLiteral("waitingText")), theme_.muted);
-    body_->findChild<QLabel*>(QStringLiteral("waitingText"))->setFont(bodyFont(theme_));
+    setColour(waitingText_, theme_.muted);
+    waitingText_->setFont(bodyFont(theme_));
     for (PanelSection* section : sections()) section->applyTheme(theme_);
+    if (editor_) editor_->setTheme(theme_);
+    if (gauges_) gauges_->setTheme(theme_);
+    if (wish_) wish_->setTheme(theme_);
     emit themeChanged(theme_);
 }
 
@@ -330,6 +375,11 @@ void InspectorPanel::refresh() {
     const PanelMoment shown = moment();
     updateMomentBar(shown.selected);
     updateColumn(shown);
+    if (gauges_) gauges_->showMoment(model_->recipes(), shown.view, shown.history, shown.selected, shown.selection);
+    if (drafts_->scrollTarget() != scrolledTo_) {
+        scrolledTo_ = drafts_->scrollTarget();
+        if (scrolledTo_) scrollToGauge(*scrolledTo_);
+    }
     emit momentShown(shown);
 
     const auto& issue = model_->issue();
@@ -383,9 +433,8 @@ void InspectorPanel::buildColumn(QVBoxLayout* layout) {
     busy->setTextVisible(false);
     busy->setFixedSize(120, 6);
     waiting->addWidget(busy, 0, Qt::AlignHCenter);
-    auto* text = new QLabel(qs(waitingText), waiting_);
-    text->setObjectName(QStringLiteral("waitingText"));
-    waiting->addWidget(text, 0, Qt::AlignHCenter);
+    waitingText_ = new QLabel(qs(waitingText), waiting_);
+    waiting->addWidget(waitingText_, 0, Qt::AlignHCenter);
 
     systemRows_ = new SystemRowsView(body_);
     cpu_ = new CpuSection(body_);

@@ -5,12 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/Model.h"
+#include "ui/floating/TearOffHandle.h"
+#include "ui/gauges/GaugeEditor.h"
+#include "ui/gauges/GaugeRows.h"
 #include "ui/inspector/PanelMoment.h"
 #include "ui/inspector/SlotLayout.h"
 #include "ui/theme/InstrumentTheme.h"
+#include "ui/wish/WishArea.h"
 
 class QButtonGroup;
 class QLabel;
@@ -24,6 +29,7 @@ class QVBoxLayout;
 namespace vantelo {
 
 class CpuSection;
+class DraftState;
 class DiskSection;
 class MemorySection;
 class NetworkSection;
@@ -56,7 +62,9 @@ public:
 
     // Where widgets built elsewhere live. The panel takes ownership, keeps the widget alive and in
     // its place across every Model change and view switch, and deletes the one it replaces. An
-    // empty place takes no room, and so does a hosted widget that hides itself.
+    // empty place takes no room, and so does a hosted widget that hides itself. Hosting schedules
+    // a redraw, so the new widget hears momentShown at once; it reads theme() for its first look
+    // and follows themeChanged after.
     enum class Place {
         // Column, above the section: the editor of a drafted or edited recipe.
         gaugeEditor,
@@ -80,9 +88,27 @@ public:
     explicit InspectorPanel(Model* model, QWidget* parent = nullptr);
     InspectorPanel(Model* model, Machine machine, QWidget* parent = nullptr);
 
-    // Sets the Model's view; the way every in-panel jump changes views.
+    // Sets the Model's view and closes the gauge editor and the suggestion list; the way every
+    // in-panel jump changes views.
     void navigate(const std::string& view);
     void refresh();
+
+    // Adds a suggested or drafted recipe as a gauge of the current view; a file value opens its
+    // preview first.
+    void addIdea(const Recipe& recipe);
+    // Rebuilds the wish suggestions for the view and the selected Reading, and opens the list.
+    void refreshSuggestions();
+    // The gauge row the column scrolls to after a save.
+    const std::optional<std::string>& scrollTarget() const;
+    // The gauge to scroll to when the panel first appears.
+    void setInitialWidget(std::optional<std::string> id) { initialWidget_ = std::move(id); }
+    const std::optional<std::string>& initialWidget() const { return initialWidget_; }
+    // Where a saved gauge torn off its row goes; without it the rows have no handle.
+    void setDetach(TearOffHandle::Detach detach);
+
+    DraftState* drafts() const { return drafts_; }
+    GaugeRows* gaugeRows() const { return gauges_; }
+    WishArea* wishArea() const { return wish_; }
 
     void host(Place place, QWidget* widget);
     QWidget* hosted(Place place) const;
@@ -111,7 +137,12 @@ signals:
     // The palette or its variant changed; sent before the redraw that uses it.
     void themeChanged(const InstrumentTheme& theme);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void buildGauges();
+    void scrollToGauge(const std::string& id);
     void buildHeader(QVBoxLayout* layout);
     void buildFindingRow(QVBoxLayout* layout);
     void buildMomentBar(QVBoxLayout* layout);
@@ -149,6 +180,7 @@ private:
     QWidget* body_ = nullptr;
     std::unique_ptr<SlotLayout> column_;
     QWidget* waiting_ = nullptr;
+    QLabel* waitingText_ = nullptr;
     SystemRowsView* systemRows_ = nullptr;
     CpuSection* cpu_ = nullptr;
     NetworkSection* network_ = nullptr;
@@ -158,6 +190,14 @@ private:
     QLabel* issue_ = nullptr;
     QLabel* footerStatus_ = nullptr;
     QLabel* footerDesign_ = nullptr;
+    DraftState* drafts_ = nullptr;
+    // Guarded: another widget hosted in their place replaces them.
+    QPointer<GaugeEditor> editor_;
+    QPointer<GaugeRows> gauges_;
+    QPointer<WishArea> wish_;
+    std::optional<std::string> initialWidget_;
+    bool appeared_ = false;
+    std::optional<std::string> scrolledTo_;
 };
 
 }  // namespace vantelo

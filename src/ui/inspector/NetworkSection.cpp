@@ -56,16 +56,20 @@ void NetworkSection::hostTearOffHandle(QWidget* widget) {
     if (widget) chartLayout_->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
+// Link rows read like the section's other rows: body type, muted names.
+void NetworkSection::styleLinkRow(NetworkRateRow* row) const {
+    row->setTheme(theme_);
+    row->setFont(bodyFont(theme_));
+    row->setLabelColor(theme_.muted);
+}
+
 void NetworkSection::applyTheme(const InstrumentTheme& theme) {
     theme_ = theme;
     const QFont body = bodyFont(theme);
     for (SummaryLine* row : {route_, interface_, totals_}) row->applyTheme(theme, body);
     noLinks_->setFont(body);
     setTextColour(noLinks_, theme.muted);
-    for (NetworkRateRow* row : linkRows_) {
-        row->setTheme(theme);
-        row->setLabelColor(theme.muted);
-    }
+    for (NetworkRateRow* row : linkRows_) styleLinkRow(row);
     chart_->setTheme(theme);
     processes_->setTheme(theme);
 }
@@ -86,8 +90,7 @@ void NetworkSection::showMoment(const PanelMoment& m) {
     const std::size_t count = none || !reading.links ? 0 : reading.links->size();
     while (linkRows_.size() < count) {
         auto* row = new NetworkRateRow(links_);
-        row->setTheme(theme_);
-        row->setLabelColor(theme_.muted);
+        styleLinkRow(row);
         linksLayout_->addWidget(row);
         linkRows_.push_back(row);
     }

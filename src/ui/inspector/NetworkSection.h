@@ -40,6 +40,8 @@ public:
     std::vector<const NetworkRateRow*> linkRows() const;
 
 private:
+    void styleLinkRow(NetworkRateRow* row) const;
+
     enum Slot {
         latencyPlace,
         routeSlot,

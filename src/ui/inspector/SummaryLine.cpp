@@ -14,6 +14,10 @@ SummaryLine::SummaryLine(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(6);
     label_ = sectionLabel(this);
     value_ = sectionLabel(this, "value");
+    // A long value (several links, a long route) may be clipped, but never widens the column past
+    // the panel's fixed width.
+    value_->setMinimumWidth(1);
+    value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(label_);
     layout->addStretch(1);
     layout->addWidget(value_);

@@ -188,12 +188,12 @@ void WishArea::setTheme(const InstrumentTheme& theme) {
     heading_->setFont(theme.heading());
     for (QWidget* w : std::initializer_list<QWidget*>{hint_, ask_, noMatch_, progressText_, problem_, previewDetail_})
         w->setFont(caption);
-    setTextColour(hint_, theme.muted);
-    setTextColour(noMatch_, theme.muted);
-    setTextColour(progressText_, theme.muted);
-    setTextColour(previewDetail_, theme.muted);
-    setTextColour(ask_, theme.trace);
-    setTextColour(problem_, theme.secondary);
+    tintText(hint_, theme.muted);
+    tintText(noMatch_, theme.muted);
+    tintText(progressText_, theme.muted);
+    tintText(previewDetail_, theme.muted);
+    tintText(ask_, theme.trace);
+    tintText(problem_, theme.secondary);
     previewTitle_->setFont(bodyFont(theme));
     list_->setFont(bodyFont(theme));
     list_->setTheme(theme);

@@ -58,7 +58,12 @@ protected:
         settle();
     }
     std::string text(const char* name) const { return panel.findChild<QLabel*>(name)->text().toStdString(); }
-    Texts body() const { return test::visibleTexts(panel.findChild<QWidget*>("body")); }
+    // The column's section: without the editor, saved gauges and wish area around it.
+    Texts body() const {
+        return test::visibleTexts(panel.findChild<QWidget*>("body"),
+                                  {panel.findChild<QWidget*>("gaugeEditor"), panel.findChild<QWidget*>("savedGauges"),
+                                   panel.findChild<QWidget*>("wishArea")});
+    }
     // The value shown beside `label` in the column, or "" when there is no such row.
     std::string valueBeside(const std::string& label) const {
         const Texts texts = body();
@@ -92,8 +97,9 @@ TEST_F(InspectorPanelTest, ShellBeforeTheFirstReading) {
         settle();
         EXPECT_EQ(body(), Texts{"Waiting for the recorder…"});
         EXPECT_FALSE(shortcutText());
-        // Header and control stay.
+        // Header, control and wish area stay.
         EXPECT_TRUE(panel.findChild<QWidget*>("viewControl")->isVisibleTo(&panel));
+        EXPECT_TRUE(panel.findChild<QWidget*>("wishArea")->isVisibleTo(&panel));
         EXPECT_TRUE(panel.findChild<QToolButton*>(QString::fromUtf8(view.data()))->isChecked());
     }
 }

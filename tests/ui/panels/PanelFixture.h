@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSettings>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -63,12 +64,16 @@ private:
     bool hadConfig_ = false;
 };
 
-// Texts of the visible labels and buttons below `root`, in layout order.
-inline std::vector<std::string> visibleTexts(const QWidget* root) {
+// Texts of the visible labels and buttons below `root`, in layout order, leaving out whatever
+// lies inside `skipped`.
+inline std::vector<std::string> visibleTexts(const QWidget* root, std::vector<const QWidget*> skipped = {}) {
     std::vector<std::string> out;
     for (const QObject* child : root->findChildren<QObject*>()) {
         const auto* widget = qobject_cast<const QWidget*>(child);
         if (!widget || !widget->isVisibleTo(root)) continue;
+        if (std::any_of(skipped.begin(), skipped.end(),
+                        [&](const QWidget* skip) { return skip && (skip == widget || skip->isAncestorOf(widget)); }))
+            continue;
         if (const auto* label = qobject_cast<const QLabel*>(widget)) out.push_back(label->text().toStdString());
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             out.push_back(button->text().toStdString());

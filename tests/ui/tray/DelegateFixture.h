@@ -38,6 +38,7 @@ protected:
         options.model.clock = [now = now] { return *now; };
         options.model.executable = std::string(VANTELO_BINARY_DIR) + "/fake_recorder";
         options.model.dataRoot = data.path();
+        options.model.draftRecipe = draftRecipe;
         // A bus address means the real trays over D-Bus; none means the fake tray.
         options.busAddress = busAddress;
         if (busAddress.isEmpty()) options.presenter = &tray;
@@ -93,6 +94,8 @@ protected:
     TempDir data;
     std::shared_ptr<Date> now = std::make_shared<Date>(origin);
     FakePresenter tray;
+    // How wishes are drafted; empty means the user's provider tool.
+    std::function<Recipe(const std::string&, const std::string&, std::stop_token)> draftRecipe;
     std::unique_ptr<AppDelegate> delegate;
 };
 

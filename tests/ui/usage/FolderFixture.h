@@ -1,10 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,8 +14,11 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "folders/FolderScanner.h"
+#include "probes/Bytes.h"
 
 namespace vantelo::test {
 
@@ -37,6 +42,27 @@ inline void buildTree(const std::filesystem::path& root) {
     writeData(root, "loose.bin", 512 * 1024);
     ::chmod((root / "locked").c_str(), 0);
     ::chmod(root.c_str(), 0755);
+}
+
+// The ranking of buildTree's tree as a table shows it: five rows; the linked 64 KiB counted once,
+// for whichever of Cache and Docs the walk met first, which then leads while the other keeps only
+// what is its own; Alpha and Beta equal and in name order; the loose file in no row.
+inline void expectTreeRanking(const std::vector<std::pair<std::string, std::string>>& shown,
+                              const std::filesystem::path& root) {
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_TRUE(shown[0].first == "Cache" || shown[0].first == "Docs") << shown[0].first;
+    struct stat folder {}, big {}, notes {};
+    ASSERT_EQ(::lstat((root / "Alpha").c_str(), &folder), 0);
+    ASSERT_EQ(::lstat((root / "Cache/big.bin").c_str(), &big), 0);
+    ASSERT_EQ(::lstat((root / "Docs/notes.txt").c_str(), &notes), 0);
+    const double lead = double(folder.st_blocks + big.st_blocks + (shown[0].first == "Docs" ? notes.st_blocks : 0));
+    EXPECT_EQ(shown[0].second, bytes(lead * 512));
+    auto alpha = std::find_if(shown.begin(), shown.end(), [](auto& r) { return r.first == "Alpha"; });
+    ASSERT_NE(alpha, shown.end());
+    ASSERT_NE(alpha + 1, shown.end());
+    EXPECT_EQ((alpha + 1)->first, "Beta");
+    EXPECT_EQ(alpha->second, (alpha + 1)->second);
+    for (const auto& row : shown) EXPECT_NE(row.first, "loose.bin");
 }
 
 // Root reads every folder whatever its mode. A scan that should meet an unreadable folder runs as

@@ -10,9 +10,7 @@
 
 #include "FolderFixture.h"
 #include "ViewProbe.h"
-#include "folders/FolderTree.h"
 #include "folders/FolderUsageLines.h"
-#include "probes/Bytes.h"
 #include "support/TempDir.h"
 #include "ui/folders/FolderUsageView.h"
 
@@ -28,7 +26,7 @@ class FolderUsageViewTest : public ::testing::Test {
 protected:
     FolderUsageViewTest() : store_(QString::fromStdString((config_ / "Vantelo.ini").string()), QSettings::IniFormat) {
         test::buildTree(startupTree_.path());
-        test::writeBytes(homeTree_, "Music/song.bin", 16384);
+        test::writeData(homeTree_.path(), "Music/song.bin", 16384);
     }
 
     std::unique_ptr<FolderUsage> makeUsage() {
@@ -40,17 +38,6 @@ protected:
         return std::make_unique<FolderUsage>(store_, options);
     }
 
-    // The table's rows as shown: name and allocated text.
-    static std::vector<std::pair<std::string, std::string>> rows(const QWidget& view) {
-        std::vector<std::pair<std::string, std::string>> out;
-        if (!part<QWidget>(view, "folderTable")->isVisibleTo(&view)) return out;
-        const auto names = view.findChildren<QLabel*>(QStringLiteral("folderName"));
-        const auto sizes = view.findChildren<QLabel*>(QStringLiteral("folderSize"));
-        for (qsizetype i = 0; i < names.size(); ++i)
-            if (names[i]->isVisibleTo(&view))
-                out.emplace_back(names[i]->text().toStdString(), sizes[i]->text().toStdString());
-        return out;
-    }
     static std::string button(const QWidget& view) {
         return part<QPushButton>(view, "folderAction")->text().toStdString();
     }
@@ -79,7 +66,7 @@ TEST_F(FolderUsageViewTest, ScanRanksTheFixtureTree) {
     EXPECT_EQ(line(view, "folderPlaceholder"), "Scan to rank the five largest immediate folders.");
     EXPECT_EQ(button(view), "Scan");
     EXPECT_EQ(line(view, "folderStatus"), std::nullopt);
-    EXPECT_TRUE(rows(view).empty());
+    EXPECT_TRUE(test::folderRows(view).empty());
     EXPECT_EQ(part<QComboBox>(view, "folderScope")->accessibleName(), "Folder scope");
     EXPECT_EQ(part<QComboBox>(view, "folderScope")->currentText(), "Startup data");
     EXPECT_EQ(view.toolTip().toStdString(), FolderUsageLines::help);
@@ -93,22 +80,7 @@ TEST_F(FolderUsageViewTest, ScanRanksTheFixtureTree) {
     EXPECT_TRUE(part<QComboBox>(view, "folderScope")->isEnabled());
     EXPECT_EQ(line(view, "folderPlaceholder"), std::nullopt);
     EXPECT_EQ(line(view, "folderError"), std::nullopt);
-    const auto shown = rows(view);
-    ASSERT_EQ(shown.size(), 5u);
-    // The linked 64 KiB count once, for whichever of Cache and Docs the walk met first, which then
-    // leads; the other keeps only what is its own.
-    EXPECT_TRUE(shown[0].first == "Cache" || shown[0].first == "Docs") << shown[0].first;
-    const std::int64_t folder = test::allocatedOf(startupTree_ / "Alpha");
-    const std::int64_t big = test::allocatedOf(startupTree_ / "Cache/big.bin");
-    const std::int64_t notes = test::allocatedOf(startupTree_ / "Docs/notes.txt");
-    EXPECT_EQ(shown[0].second, bytes(double(folder + big + (shown[0].first == "Docs" ? notes : 0))));
-    // Equal sizes stand in name order.
-    auto alpha = std::find_if(shown.begin(), shown.end(), [](auto& r) { return r.first == "Alpha"; });
-    ASSERT_NE(alpha, shown.end());
-    ASSERT_NE(alpha + 1, shown.end());
-    EXPECT_EQ((alpha + 1)->first, "Beta");
-    EXPECT_EQ(alpha->second, (alpha + 1)->second);
-    for (const auto& [name, size] : shown) EXPECT_NE(name, "loose.bin");
+    test::expectTreeRanking(test::folderRows(view), startupTree_.path());
     EXPECT_EQ(line(view, "folderSkipped"), "1 unreadable entries skipped");
     ASSERT_TRUE(line(view, "folderStatus"));
     EXPECT_EQ(line(view, "folderStatus")->rfind("Last scanned ", 0), 0u) << *line(view, "folderStatus");
@@ -120,7 +92,7 @@ TEST_F(FolderUsageViewTest, CancelledRescanKeepsThePreviousReport) {
     FolderUsageView view(*usage);
     press(view);
     ASSERT_TRUE(scanEnds(*usage));
-    const auto before = rows(view);
+    const auto before = test::folderRows(view);
     const auto status = line(view, "folderStatus");
     ASSERT_EQ(before.size(), 5u);
 
@@ -136,7 +108,7 @@ TEST_F(FolderUsageViewTest, CancelledRescanKeepsThePreviousReport) {
 
     press(view);
     ASSERT_TRUE(scanEnds(*usage));
-    EXPECT_EQ(rows(view), before);
+    EXPECT_EQ(test::folderRows(view), before);
     EXPECT_EQ(line(view, "folderStatus"), status);
     EXPECT_EQ(line(view, "folderError"), std::nullopt);
     EXPECT_EQ(button(view), "Rescan");
@@ -148,7 +120,7 @@ TEST_F(FolderUsageViewTest, ScopesKeepTheirOwnReportsAcrossLaunches) {
         FolderUsageView view(*usage);
         press(view);
         ASSERT_TRUE(scanEnds(*usage));
-        const auto startup = rows(view);
+        const auto startup = test::folderRows(view);
 
         choose(view, FolderScope::home);
         EXPECT_EQ(usage->scope(), FolderScope::home);
@@ -156,16 +128,16 @@ TEST_F(FolderUsageViewTest, ScopesKeepTheirOwnReportsAcrossLaunches) {
         EXPECT_EQ(line(view, "folderPlaceholder"), "Scan to rank the five largest immediate folders.");
         press(view);
         ASSERT_TRUE(scanEnds(*usage));
-        ASSERT_EQ(rows(view).size(), 1u);
-        EXPECT_EQ(rows(view)[0].first, "Music");
+        ASSERT_EQ(test::folderRows(view).size(), 1u);
+        EXPECT_EQ(test::folderRows(view)[0].first, "Music");
 
         choose(view, FolderScope::startup);
-        EXPECT_EQ(rows(view), startup);
+        EXPECT_EQ(test::folderRows(view), startup);
     }
     // A new launch shows the stored report at once, before any scan.
     auto usage = makeUsage();
     FolderUsageView view(*usage);
-    ASSERT_EQ(rows(view).size(), 5u);
+    ASSERT_EQ(test::folderRows(view).size(), 5u);
     EXPECT_EQ(button(view), "Rescan");
     EXPECT_EQ(line(view, "folderStatus")->rfind("Last scanned ", 0), 0u);
 }

@@ -54,7 +54,7 @@ TEST_F(PanelUsageTest, FolderRankingLivesInTheDiskSpaceSectionWhileLive) {
     }
     control_.wake.notify_all();
     ASSERT_TRUE(eventsUntil([&] { return !model->folderUsage().running(); }));
-    EXPECT_EQ(rowCount(*view), 5u);
+    test::expectTreeRanking(test::folderRows(*view), data_ / "startup");
     EXPECT_EQ(line(*view, "folderSkipped"), "1 unreadable entries skipped");
     EXPECT_EQ(part<QPushButton>(*view, "folderAction")->text(), "Rescan");
     // The walk started from the panel runs at the lowest priority, not the interface's.
@@ -77,7 +77,7 @@ TEST_F(PanelUsageTest, FolderRankingLivesInTheDiskSpaceSectionWhileLive) {
     ASSERT_TRUE(eventsUntil([&] { return !model->folderUsage().running(); }));
     panel.show();
     settle();
-    EXPECT_EQ(rowCount(*view), 5u);
+    EXPECT_EQ(test::folderRows(*view).size(), 5u);
     EXPECT_EQ(line(*view, "folderError"), std::nullopt);
 }
 
@@ -91,7 +91,7 @@ TEST_F(PanelUsageTest, StoredReportShowsAtOnceOnOpen) {
     InspectorPanel panel(model.get(), machine);
     auto* view = open<FolderUsageView>(panel, "Disk Space");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(rowCount(*view), 2u);
+    EXPECT_EQ(test::folderRows(*view).size(), 2u);
     EXPECT_EQ(part<QPushButton>(*view, "folderAction")->text(), "Rescan");
     EXPECT_EQ(line(*view, "folderPlaceholder"), std::nullopt);
 

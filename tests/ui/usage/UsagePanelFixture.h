@@ -7,6 +7,7 @@
 
 #include "FakeNetworkTools.h"
 #include "FolderFixture.h"
+#include "ViewProbe.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/panels/PanelFixture.h"
 
@@ -74,12 +75,6 @@ protected:
     static void segment(InspectorPanel& panel, const char* view) {
         panel.findChild<QToolButton*>(QString::fromLatin1(view))->click();
         settle();
-    }
-    static std::size_t rowCount(const QWidget& view) {
-        std::size_t n = 0;
-        for (const QLabel* name : view.findChildren<QLabel*>(QStringLiteral("folderName")))
-            n += name->isVisibleTo(&view);
-        return n;
     }
 
     ScanControl control_;

@@ -91,7 +91,7 @@ TEST_F(UsageScreens, DiskSpaceAfterScanOfAGeneratedHome) {
     settle();
     EXPECT_EQ(line(*view, "folderError"), std::nullopt);
     EXPECT_EQ(line(*view, "folderSkipped"), "1 unreadable entries skipped");
-    ASSERT_EQ(rowCount(*view), 5u);
+    ASSERT_EQ(test::folderRows(*view).size(), 5u);
     const auto names = view->findChildren<QLabel*>(QStringLiteral("folderName"));
     EXPECT_EQ(names[0]->text(), "Documents");
     // The panel's column scrolls to the end of the section, where the folder table is.

@@ -3,6 +3,7 @@
 
 #include "WishFixture.h"
 #include "gauges/Failure.h"
+#include "probes/FileSampler.h"
 #include "support/TempDir.h"
 
 namespace vantelo {
@@ -213,6 +214,29 @@ TEST_F(FileValueTest, ListsTheNumericFieldsOfTheLastObjectAndSavesTheChosenOne) 
     EXPECT_EQ(r.pane, "CPU");
     EXPECT_FALSE(state->previewedWish());
     EXPECT_EQ(state->scrollTarget(), gauges[0].id);
+}
+
+TEST_F(FileValueTest, TheSavedGaugesValueReachesTheNextReadings) {
+    const auto log = files.write("thermal.jsonl", "{\"zone\":{\"temp\":48}}\n{\"zone\":{\"temp\":52.5}}\n");
+    openPreview();
+    choose(log);
+    button("savePreview")->click();
+    ASSERT_EQ(saved().size(), 1u);
+    const Recipe recipe = saved()[0].recipe;
+    ASSERT_EQ(recipe.field, "zone.temp");
+
+    // The recorder's sampler reads the same folder; its values go into each Reading.
+    std::atomic<int> refreshes = 0;
+    FileSampler::Options options;
+    options.folder = model->recipesDirectory();
+    options.interval = std::chrono::milliseconds(50);
+    options.refreshed = [&] { ++refreshes; };
+    FileSampler sampler(options);
+    ASSERT_TRUE(waitFor([&] { return refreshes > 0; }));
+    Reading next;
+    next.external = sampler.latest();
+    EXPECT_EQ(recipe.value(next), 52.5);
+    EXPECT_EQ(recipe.display(recipe.value(next)), "52.50 ");
 }
 
 TEST_F(FileValueTest, FilesWithoutNumbersOrObjectsSayWhy) {

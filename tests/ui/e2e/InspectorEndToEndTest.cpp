@@ -1,0 +1,193 @@
+// The inspector as a user meets it on a private X server: a click on the tray icon, the five
+// views, a drag across the CPU chart and the way back to live. Screenshots land in the build
+// folder, in e2e-screens/.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/XDisplay.h"
+#include "record/JournalNames.h"
+#include "record/ReadingJson.h"
+#include "support/BusyHistory.h"
+#include "support/TempDir.h"
+
+namespace vantelo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::eventually;
+
+using test::Window;
+
+// The Phosphor light palette the test's settings choose: the checked segment is filled with the
+// trace colour, the charts sit on the well colour.
+const QRgb tint = qRgb(0x20, 0x5E, 0x32);
+const QRgb well = qRgb(0xF0, 0xF5, 0xEB);
+
+// The segmented control spans the panel less 12 points of padding and 12 of inset on each side.
+// Clicks go to a segment's centre; colours are read near its left end, where no label is drawn.
+int segmentCentre(int index) { return 24 + int((497.0 / 5) * (index + 0.5)); }
+int segmentBlank(int index) { return 24 + int((497.0 / 5) * index) + 6; }
+
+class InspectorEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display.running());
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(dir / "config/Vantelo");
+        std::ofstream(dir / "config/Vantelo/Vantelo.conf") << "[General]\nappearance=Light\npalette=Phosphor\n";
+        // Fifteen minutes already in the journal, ending now, so the charts are full at once.
+        const auto history = test::busyHistory(450, Date::now() + -1.0);
+        std::filesystem::create_directories(dir / "data/History");
+        for (const Reading& r : history) {
+            std::ofstream line(dir / "data/History" / journalFileName(hourIndex(r.date)), std::ios::app);
+            line << *encodeReading(r) << "\n";
+        }
+        static int argc = 1;
+        static char name[] = "inspector_e2e_tests";
+        static char* argv[] = {name, nullptr};
+        qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        gui = std::make_unique<QGuiApplication>(argc, argv);
+    }
+
+    test::ChildProcess::Options app() const {
+        test::ChildProcess::Options o;
+        o.arguments = {test::vanteloExecutable()};
+        o.environment = {"DISPLAY=" + display.name(),
+                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                         "XDG_CONFIG_HOME=" + (dir / "config").string(),
+                         "VANTELO_DATA_DIRECTORY=" + (dir / "data").string(),
+                         "ASAN_OPTIONS=detect_leaks=0"};
+        o.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
+        return o;
+    }
+
+    std::vector<Window> windows(const std::string& search) const { return test::windows(display.name(), search); }
+    std::optional<Window> popup() const {
+        const auto found = windows("--onlyvisible --name '^Vantelo Inspector$'");
+        if (found.empty()) return std::nullopt;
+        return found.front();
+    }
+
+    QImage grab() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+    // The whole screen, and the popup alone beside it as "popup-<name>".
+    void screenshot(const std::string& name) const {
+        const std::filesystem::path folder = std::filesystem::path(VANTELO_BINARY_DIR).parent_path() / "e2e-screens";
+        std::filesystem::create_directories(folder);
+        const QImage screen = grab();
+        screen.save(QString::fromStdString((folder / name).string()));
+        if (const auto p = popup())
+            screen.copy(p->x, p->y, p->width, p->height)
+                .save(QString::fromStdString((folder / ("popup-" + name)).string()));
+    }
+
+    // The top row of the segment of `view` when it is filled with the tint: the first run of ten
+    // tinted rows, so the one-pixel border of the past-moment bar above does not count.
+    std::optional<int> checkedSegmentRow(const Window& p, int view) const {
+        const QImage screen = grab();
+        const int x = p.x + segmentBlank(view);
+        int run = 0;
+        for (int y = p.y; y < p.y + 200; ++y) {
+            run = screen.pixel(x, y) == tint ? run + 1 : 0;
+            if (run == 10) return y - 9;
+        }
+        return std::nullopt;
+    }
+    // Top and bottom of the first run of well colour at least 40 rows tall below `from`.
+    std::optional<std::pair<int, int>> wellBelow(const Window& p, int from) const {
+        const QImage screen = grab();
+        // Left of the plot, where no grid line or trace reaches.
+        const int x = p.x + 12 + 1;
+        int start = -1;
+        for (int y = from; y < p.y + p.height; ++y) {
+            if (screen.pixel(x, y) == well) {
+                if (start < 0) start = y;
+            } else {
+                if (start >= 0 && y - start >= 40) return std::pair(start, y - 1);
+                start = -1;
+            }
+        }
+        return std::nullopt;
+    }
+    void xdo(const std::string& command) const { test::run(display.name(), "xdotool " + command); }
+    void click(int x, int y) const { xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+
+    test::XDisplay display;
+    test::TempDir dir;
+    std::filesystem::path runtime = dir / "runtime";
+    std::unique_ptr<QGuiApplication> gui;
+};
+
+TEST_F(InspectorEndToEnd, TrayClickViewsAndADragAcrossTheCpuChart) {
+    test::ChildProcess::Options trayer;
+    trayer.arguments = {"/usr/bin/trayer", "--edge", "top",          "--align", "right",    "--widthtype", "pixel",
+                        "--width",         "240",    "--heighttype", "pixel",   "--height", "24"};
+    trayer.environment = {"DISPLAY=" + display.name()};
+    test::ChildProcess tray(trayer);
+    ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
+
+    test::ChildProcess application(app());
+    std::vector<Window> icons;
+    ASSERT_TRUE(eventually(
+        [&] {
+            icons.clear();
+            for (const Window& w : windows("--onlyvisible --class vantelo"))
+                if (w.width <= 32 && w.height <= 32 && w.width > 1) icons.push_back(w);
+            return icons.size() == 2;
+        },
+        20s));
+    click(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
+    ASSERT_TRUE(eventually([&] { return popup().has_value(); }));
+    const Window p = *popup();
+
+    // CPU opens first; then every view in turn, each segment taking the tint when chosen.
+    std::optional<int> control;
+    ASSERT_TRUE(eventually([&] { return (control = checkedSegmentRow(p, 1)).has_value(); }));
+    screenshot("inspector-cpu.png");
+    const char* views[] = {"overview", "cpu", "network", "memory", "disk-space"};
+    for (int view : {0, 2, 3, 4, 1}) {
+        SCOPED_TRACE(views[view]);
+        click(p.x + segmentCentre(view), *control + 6);
+        EXPECT_TRUE(eventually([&] { return checkedSegmentRow(p, view).has_value(); }));
+        screenshot(std::string("inspector-") + views[view] + ".png");
+    }
+
+    // The CPU chart is the well right under the control. Drag across it from its right end to a
+    // quarter of its width: the panel shows that moment, and the bar that says so pushes the
+    // control down.
+    std::optional<std::pair<int, int>> chart;
+    ASSERT_TRUE(eventually([&] { return (chart = wellBelow(p, *control + 20)).has_value(); }));
+    const int y = (chart->first + chart->second) / 2;
+    const int right = p.x + 545 - 20, quarter = p.x + 12 + 3 + (545 - 24 - 7) / 4;
+    xdo("mousemove " + std::to_string(right) + " " + std::to_string(y) + " mousedown 1");
+    for (int x = right; x >= quarter; x -= 25) xdo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    xdo("mousemove " + std::to_string(quarter) + " " + std::to_string(y) + " mouseup 1");
+    std::optional<int> scrubbed;
+    const bool moved = eventually([&] {
+        scrubbed = checkedSegmentRow(p, 1);
+        return scrubbed && *scrubbed > *control + 10;
+    });
+    screenshot("inspector-cpu-scrubbed.png");
+    ASSERT_TRUE(moved) << "chart at " << chart->first << "…" << chart->second << ", control at " << *control;
+
+    // "Back to live" sits at the right end of that bar, just above the control.
+    click(p.x + 545 - 12 - 40, *scrubbed - 8 - 14);
+    EXPECT_TRUE(eventually([&] { return checkedSegmentRow(p, 1) == control; }));
+    screenshot("inspector-cpu-live-again.png");
+
+    application.signal(SIGTERM);
+    EXPECT_TRUE(application.waitFor(3500ms));
+}
+
+}  // namespace
+}  // namespace vantelo
