@@ -3,9 +3,9 @@
 
 Starts two copies of the application (build/bench/bin/vantelo, each with its own recorder, data
 and settings), each on its own private Xvfb with openbox as the window manager and trayer as the
-tray. In the second copy it tears off panels the way a user does: it clicks the tray icon, drags
-the handles out of the inspector with xdotool (by default the chip meter and one saved gauge) and
-closes the inspector. After a settling pause it measures both copies over the same window, CPU time
+tray. In the second copy it tears off panels the way a user does: it clicks a tray icon, drags a
+handle out of the inspector with xdotool and closes the inspector, for each panel (by default the
+chip meter and the network chart). After a settling pause it measures both copies over the same window, CPU time
 from /proc/<pid>/stat (the application alone, not its recorder) as a percentage of one core, and
 prints the difference per open panel.
 
@@ -50,17 +50,33 @@ def geometry(env, window):
     return out
 
 
+def start_xvfb(started, attempts=5):
+    """A private X server on a free display; its name. Another server may take the display it
+    chose between its check and its start, so it tries again."""
+    for _ in range(attempts):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
+                                 "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_fd, 32)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_fd)
+        if number.strip() and xvfb.poll() is None:
+            started.append(xvfb)
+            return ":" + number.decode().strip()
+        xvfb.wait()
+    sys.exit("Xvfb did not start")
+
+
 class Desktop:
     """Xvfb, openbox and trayer, and one copy of the application on them."""
 
     def __init__(self, tmp, started, history):
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
-                                 "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
-        started.append(xvfb)
-        os.close(write_fd)
-        display = ":" + os.read(read_fd, 32).decode().strip()
-        os.close(read_fd)
+        display = start_xvfb(started)
         os.makedirs(os.path.join(tmp, "runtime"), mode=0o700)
         self.env = dict(os.environ, DISPLAY=display, HOME=tmp, XDG_RUNTIME_DIR=os.path.join(tmp, "runtime"),
                         XDG_CONFIG_HOME=os.path.join(tmp, "config"),
@@ -92,24 +108,54 @@ class Desktop:
                 out.append(g)
         return out if len(out) == 2 else None
 
+    def inspector(self):
+        found = xdo(self.env, "search", "--onlyvisible", "--name", "^Vantelo Inspector$")
+        return found[0] if found else None
+
+    def handle(self, kind):
+        """The handle's place, as the application publishes it on the inspector's window."""
+        popup = self.inspector()
+        if not popup:
+            return None
+        prop = "_VANTELO_" + HANDLES[kind].replace(" ", "_")
+        out = subprocess.run(["xprop", "-id", popup, prop], env=self.env, capture_output=True, text=True).stdout
+        if '"' not in out:
+            return None
+        return [int(v) for v in out.split('"')[1].split()]
+
     def tear_off(self, kinds):
-        icon = wait(self.icons, "the tray icons")[0]
-        xdo(self.env, "mousemove", str(icon["X"] + icon["WIDTH"] // 2), str(icon["Y"] + icon["HEIGHT"] // 2),
-            "click", "1")
-        wait(lambda: xdo(self.env, "search", "--onlyvisible", "--name", "^Vantelo Inspector$"), "the inspector")
+        icons = wait(self.icons, "the tray icons")
         for n, kind in enumerate(kinds):
-            handle = wait(lambda: xdo(self.env, "search", "--onlyvisible", "--name", "^" + HANDLES[kind] + "$"),
-                          "the handle " + HANDLES[kind])[0]
-            g = geometry(self.env, handle)
-            x, y = g["X"] + g["WIDTH"] // 2, g["Y"] + g["HEIGHT"] // 2
+            place = None
+            for icon in icons:
+                # A click right after the inspector closed on the same icon counts as the closing click.
+                time.sleep(0.5)
+                xdo(self.env, "mousemove", str(icon["X"] + icon["WIDTH"] // 2), str(icon["Y"] + icon["HEIGHT"] // 2),
+                    "click", "1")
+                wait(self.inspector, "the inspector")
+                deadline = time.monotonic() + 3
+                while not place and time.monotonic() < deadline:
+                    place = self.handle(kind)
+                    time.sleep(0.1)
+                if place:
+                    break
+                xdo(self.env, "key", "Escape")
+                wait(lambda: not self.inspector(), "the inspector to close")
+            if not place:
+                sys.exit("no handle " + HANDLES[kind])
+            x, y = place[0] + place[2] // 2, place[1] + place[3] // 2
             xdo(self.env, "mousemove", str(x), str(y), "mousedown", "1")
             for step in range(1, 7):
-                xdo(self.env, "mousemove", str(x - 80 * step), str(y + 30 * step + 60 * n))
+                xdo(self.env, "mousemove", str(x - (x - 250 - 420 * n) * step // 6), str(y + (450 - y) * step // 6))
             xdo(self.env, "mouseup", "1")
-        time.sleep(0.5)
-        xdo(self.env, "key", "Escape")
-        wait(lambda: not xdo(self.env, "search", "--onlyvisible", "--name", "^Vantelo Inspector$"),
-             "the inspector to close")
+            time.sleep(0.5)
+            xdo(self.env, "key", "Escape")
+            wait(lambda: not self.inspector(), "the inspector to close")
+            wait(lambda: len(self.panels()) == n + 1, f"panel {n + 1} to open")
+
+    def panels(self):
+        return [w for w in xdo(self.env, "search", "--onlyvisible", "--class", "vantelo")
+                if geometry(self.env, w).get("WIDTH", 0) > 100]
 
 
 def main():
@@ -117,7 +163,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=10)
     parser.add_argument("--history", action="store_true", help="start with 15 minutes in the journal")
-    parser.add_argument("--panels", default="chip,gauge", help="comma-separated: chip, gauge, network")
+    parser.add_argument("--panels", default="chip,network", help="comma-separated: chip, gauge, network")
     args = parser.parse_args()
     kinds = [k for k in args.panels.split(",") if k]
 

@@ -32,6 +32,10 @@ int gauges(const std::filesystem::path& folder, bool json, std::ostream& out, st
 int wish(const std::string& text, const std::filesystem::path& journal, Date now, bool json, std::ostream& out,
          std::ostream& err);
 
+// The exit status once `out` is flushed: a failed write turns success into failure, with one line
+// on `err` unless the reader simply went away.
+int finished(int status, std::ostream& out, std::ostream& err);
+
 // "vantelo-cli: " and the message, one line.
 void complain(std::ostream& err, const std::string& message);
 

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ostream>
 #include <thread>
 
@@ -12,6 +14,19 @@ namespace vantelo::cli {
 
 void complain(std::ostream& err, const std::string& message) {
     err << "vantelo-cli: " << escapedControls(message) << '\n';
+}
+
+int finished(int status, std::ostream& out, std::ostream& err) {
+    // errno only speaks for this flush; an earlier failed write's cause is lost by now.
+    const bool failedEarlier = !out;
+    errno = 0;
+    out.flush();
+    if (out) return status;
+    const int error = failedEarlier ? 0 : errno;
+    if (error != EPIPE)
+        complain(err, std::string("cannot write to standard output") +
+                          (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));
+    return status == 0 ? exitFailure : status;
 }
 
 int now(bool json, std::ostream& out, std::ostream& err) {

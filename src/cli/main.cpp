@@ -1,6 +1,7 @@
 // vantelo-cli: the recorder's journal and the program's subsystems from a terminal.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <csignal>
 #include <iostream>
 #include <vector>
 
@@ -19,13 +20,11 @@ int usage(const CLI::ParseError& e) {
     return cli::exitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
+int run(int argc, char** argv) {
     CLI::App app{"The Vantelo recorder's journal and the machine's measures from a terminal.", "vantelo-cli"};
     app.require_subcommand(1, 1);
     app.set_help_all_flag("--help-all", "Every subcommand's help");
+    app.set_version_flag("--version", std::string("vantelo-cli ") + VANTELO_VERSION);
 
     bool json = false;
     auto* now = app.add_subcommand("now", "Measure the machine over two seconds and print one Reading");
@@ -80,6 +79,8 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return usage(e);
     }
@@ -99,4 +100,14 @@ int main(int argc, char** argv) {
         return cli::wish(text, Paths::history(), Date::now(), json, std::cout, std::cerr);
     }
     return cli::exitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that went away (`| head -1`) ends us quietly, as it does cat, even if our parent
+    // ignored the signal.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::ios::sync_with_stdio(false);
+    return cli::finished(run(argc, argv), std::cout, std::cerr);
 }

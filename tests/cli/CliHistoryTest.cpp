@@ -155,5 +155,39 @@ TEST_F(JournalFixture, MissingJournalIsAOneLineFailure) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
 }
 
+TEST_F(JournalFixture, AFullStandardOutputFailsWithOneLine) {
+    std::filesystem::create_directories(history());
+    writeReadings(3);
+    const std::vector<std::string> commands[] = {
+        {"history", "--since", "10m"}, {"history", "--json"}, {"history", "--top", "2"}, {"history", "--top", "1", "--json"},
+        {"gauges"},  {"wish", "disk", "writes"}, {"--version"}, {"--help"}, {"now"},
+    };
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
+        auto result = runCli(arguments, {env()}, std::chrono::seconds(60), full);
+        EXPECT_EQ(result.status, 1);
+        // The cause is named when the last flush is what failed; a line-buffered help has failed before.
+        EXPECT_EQ(result.err.rfind("vantelo-cli: cannot write to standard output", 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    ::close(full);
+}
+
+TEST_F(JournalFixture, AReaderThatLeavesEndsTheOutputQuietly) {
+    std::filesystem::create_directories(history());
+    writeReadings(400);  // more than a pipe holds
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    for (const char* form : {"--json", "--since=1h"}) {
+        auto result = runCli({"history", form}, {env()}, std::chrono::seconds(60), ends[1]);
+        EXPECT_NE(result.status, 0) << form;
+        EXPECT_EQ(result.err, "") << form;
+    }
+    ::close(ends[1]);
+}
+
 }  // namespace
 }  // namespace vantelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -35,12 +36,14 @@ inline std::string slurp(const std::filesystem::path& path) {
 }
 
 // Runs build/<preset>/bin/vantelo-cli with arguments and extra environment in UTC, output
-// captured through files so a long answer cannot block on a pipe.
+// captured through files so a long answer cannot block on a pipe. A given `stdoutFd` replaces
+// the captured standard output, which then reads as empty.
 inline CliResult runCli(std::vector<std::string> arguments, std::vector<std::string> environment = {},
-                        std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+                        std::chrono::milliseconds timeout = std::chrono::seconds(60), int stdoutFd = -1) {
     TempDir capture;
     const auto outPath = capture / "out", errPath = capture / "err";
-    int outFd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int outFd = stdoutFd >= 0 ? ::dup(stdoutFd)
+                              : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     int errFd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     arguments.insert(arguments.begin(), std::string(VANTELO_BINARY_DIR) + "/vantelo-cli");
     environment.push_back("TZ=UTC");
@@ -53,7 +56,7 @@ inline CliResult runCli(std::vector<std::string> arguments, std::vector<std::str
     }
     ::close(outFd);
     ::close(errFd);
-    result.out = slurp(outPath);
+    if (stdoutFd < 0) result.out = slurp(outPath);
     result.err = slurp(errPath);
     return result;
 }

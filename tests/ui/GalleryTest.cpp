@@ -79,6 +79,12 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
                              "tray-network-readout", "tray-network-readout-waiting", "tray-memory-readout",
                              "tray-disk-readout", "tray-gauge-readout", "tray-gauge-readout-wide"})
         names.push_back(name);
+    for (const char* variant : {"light", "dark"})
+        for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
+            for (const char* instrument : {"gauge", "network", "chip"})
+                names.push_back(std::string("floating-") + instrument + "-" + palette + "-" + variant);
+    for (const char* name : {"floating-gauge-stale", "floating-chip-stale", "floating-chip-waiting"})
+        names.push_back(name);
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(tmp / "out/nested")) files += entry.is_regular_file();
     EXPECT_EQ(files, names.size());

@@ -21,6 +21,10 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
 // file, editing a drafted recipe and showing a problem, in every palette and variant.
 std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qreal scale);
 
+// Floating panels' content: a gauge, the network chart and the chip meter with its finding in every
+// palette and variant, then stale and before the first Reading.
+std::vector<NamedPicture> floatingPictures(const std::vector<Reading>& history, qreal scale);
+
 // The folder ranking and the latency line in every palette and variant, then unscanned and off.
 std::vector<NamedPicture> usagePictures(qreal scale);
 

@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
         ok &= save(picture.image, folder / (picture.name + ".png"));
     for (const auto& picture : gallery::usagePictures(scale))
         ok &= save(picture.image, folder / (picture.name + ".png"));
+    for (const auto& picture : gallery::floatingPictures(history, scale))
+        ok &= save(picture.image, folder / (picture.name + ".png"));
     for (const auto& picture : gallery::chipPictures(scale))
         ok &= save(picture.image, folder / (picture.name + ".png"));
     ok &= save(gallery::contactSheet(history, scale), folder / "gallery.png");
