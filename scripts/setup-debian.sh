@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev nlohmann-json3-dev libcli11-dev
-  libxcb1-dev
+  libxcb1-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  dbus-daemon trayer xdotool openbox
+  dbus-daemon trayer xdotool openbox lxqt-panel
   iputils-ping
   locales
 )

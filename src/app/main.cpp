@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <span>
 
+#include "app/CommandLine.h"
 #include "app/Role.h"
 #include "record/Recorder.h"
 #include "record/RecorderImage.h"
@@ -16,6 +17,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    }
+    // Before the single-instance check and before any display work, so these answer anywhere.
+    const vantelo::CommandLine line = vantelo::parseCommandLine(arguments);
+    if (line.action != vantelo::CommandLine::Action::run) {
+        std::fputs(line.text.c_str(), line.exitStatus == 0 ? stdout : stderr);
+        return line.exitStatus;
     }
     return vantelo::runApplication(argc, argv);
 }

@@ -72,24 +72,23 @@ void printTop(const std::vector<ProcessShare>& shares, bool json, std::ostream& 
 
 int history(const HistoryOptions& options, const std::filesystem::path& journal, Date now, std::ostream& out,
             std::ostream& err) {
-    const auto span = parseDuration(options.since);
-    if (!span) {
-        complain(err, "--since: expected a duration such as 30m, 2h or 1h30m, not \"" + options.since + "\"");
+    const auto from = parseTimePoint(options.since, now);
+    if (!from) {
+        complain(err, std::string("--since: expected ") + timePointForms + ", not \"" + options.since + "\"");
         return exitUsage;
     }
     Date until = now;
     if (options.until) {
-        auto parsed = parseClockTime(*options.until, now);
+        auto parsed = parseTimePoint(*options.until, now);
         if (!parsed) {
-            complain(err, "--until: expected a time such as 03:00, 03:00:30 or 2025-01-31 03:00, not \"" +
-                              *options.until + "\"");
+            complain(err, std::string("--until: expected ") + timePointForms + ", not \"" + *options.until + "\"");
             return exitUsage;
         }
         until = *parsed;
     }
-    const Date from = now + -*span;
-    if (until < from) {
-        complain(err, "--until " + *options.until + " is before the start of the period (" + options.since + " ago)");
+    if (until < *from) {
+        complain(err, "--until " + options.until.value_or("now") + " is before the start of the period (--since " +
+                          options.since + ")");
         return exitUsage;
     }
     std::error_code ec;
@@ -100,12 +99,12 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
 
     if (options.top) {
         ProcessShareTally tally;
-        visitPeriod(journal, from, until, err, [&](const JournalLine& line) { tally.add(line.reading); });
+        visitPeriod(journal, *from, until, err, [&](const JournalLine& line) { tally.add(line.reading); });
         printTop(tally.ranked(*options.top), options.json, out);
         return 0;
     }
     if (options.json) {
-        visitPeriod(journal, from, until, err, [&](const JournalLine& line) {
+        visitPeriod(journal, *from, until, err, [&](const JournalLine& line) {
             out.write(line.text.data(), static_cast<std::streamsize>(line.text.size()));
             out.put('\n');
         });
@@ -114,7 +113,7 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
     TextTable table = ReadingLines::historyTable();
     std::string day;
     std::size_t rows = 0;
-    visitPeriod(journal, from, until, err, [&](const JournalLine& line) {
+    visitPeriod(journal, *from, until, err, [&](const JournalLine& line) {
         std::string lineDay = ReadingLines::dayFormat(line.reading.date);
         if (lineDay != day) {
             day = lineDay;
@@ -124,7 +123,7 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
         ++rows;
     });
     if (rows == 0) {
-        out << "No readings from " << ReadingLines::dayFormat(from) << " " << timeFormat(from) << " to "
+        out << "No readings from " << ReadingLines::dayFormat(*from) << " " << timeFormat(*from) << " to "
             << ReadingLines::dayFormat(until) << " " << timeFormat(until) << ".\n";
         return 0;
     }

@@ -66,40 +66,47 @@ std::optional<double> parseDuration(std::string_view text) {
     return total;
 }
 
-std::optional<Date> parseClockTime(std::string_view text, Date now) {
+std::optional<Date> parseTimePoint(std::string_view text, Date now) {
     if (text == "now") return now;
+    if (auto span = parseDuration(text)) return now + -*span;
+    std::time_t nowSeconds = static_cast<std::time_t>(std::floor(now.unixSeconds()));
+    std::tm today{};
+    localtime_r(&nowSeconds, &today);
+    today.tm_hour = today.tm_min = today.tm_sec = 0;
+    if (text == "today") return localDate(today);
+    if (text == "yesterday") {
+        // localDate would take the day's rollback into the previous month as an invalid date.
+        today.tm_mday -= 1;
+        today.tm_isdst = -1;
+        std::time_t t = std::mktime(&today);
+        if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+        return Date::fromUnix(static_cast<double>(t));
+    }
     if (auto clock = clockFields(text)) {
-        std::time_t nowSeconds = static_cast<std::time_t>(std::floor(now.unixSeconds()));
-        std::tm today{};
-        localtime_r(&nowSeconds, &today);
         today.tm_hour = clock->hour;
         today.tm_min = clock->minute;
         today.tm_sec = clock->second;
-        auto date = localDate(today);
-        if (date && now < *date) {
-            today.tm_mday -= 1;
-            std::tm yesterday = today;
-            yesterday.tm_isdst = -1;
-            std::time_t t = std::mktime(&yesterday);
-            if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-            return Date::fromUnix(static_cast<double>(t));
-        }
-        return date;
+        return localDate(today);
     }
-    if (text.size() < 16 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T'))
-        return std::nullopt;
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
     auto year = number(text.substr(0, 4));
     auto month = number(text.substr(5, 2));
     auto day = number(text.substr(8, 2));
-    auto clock = clockFields(text.substr(11));
-    if (!year || !month || !day || !clock || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+    if (!year || !month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+    ClockFields clock;
+    if (text.size() > 10) {
+        if (text[10] != ' ' && text[10] != 'T') return std::nullopt;
+        auto fields = clockFields(text.substr(11));
+        if (!fields) return std::nullopt;
+        clock = *fields;
+    }
     std::tm fields{};
     fields.tm_year = static_cast<int>(*year) - 1900;
     fields.tm_mon = static_cast<int>(*month) - 1;
     fields.tm_mday = static_cast<int>(*day);
-    fields.tm_hour = clock->hour;
-    fields.tm_min = clock->minute;
-    fields.tm_sec = clock->second;
+    fields.tm_hour = clock.hour;
+    fields.tm_min = clock.minute;
+    fields.tm_sec = clock.second;
     return localDate(fields);
 }
 

@@ -33,8 +33,8 @@ int run(int argc, char** argv) {
     cli::HistoryOptions history;
     std::size_t top = 0;
     auto* historyCommand = app.add_subcommand("history", "Print the Readings of the journal, one line each");
-    historyCommand->add_option("--since", history.since, "How far back: 30m, 2h, 1h30m, 1d")->capture_default_str();
-    historyCommand->add_option("--until", history.until, "The latest time: now, 03:00, 03:00:30 or 2025-01-31 03:00");
+    historyCommand->add_option("--since", history.since, "The earliest time: 90m or 1h30m ago, 14:05 today, 2026-12-12 14:05, today, yesterday")->capture_default_str();
+    historyCommand->add_option("--until", history.until, "The latest time, in the forms of --since or now (the default)");
     auto* topOption = historyCommand->add_option("--top", top, "Rank the N processes with the most CPU over the period")
                           ->check(CLI::Validator(
                               [](std::string& text) {

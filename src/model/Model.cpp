@@ -183,6 +183,12 @@ void Model::setCpuMenuStyle(std::string style) {
     publish();
 }
 
+void Model::setTrayIcons(std::string colour) {
+    settings_.trayIcons = std::move(colour);
+    storeSetting(*store_, SettingKeys::trayIcons, settings_.trayIcons);
+    publish();
+}
+
 void Model::setPins(std::vector<std::string> pins) {
     settings_.pins = std::move(pins);
     storeSetting(*store_, SettingKeys::pins, settings_.pins);

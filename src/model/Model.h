@@ -64,6 +64,7 @@ public:
     bool stale() const { return stale_; }
     std::optional<Date> chipEnd() const { return chipEnd_; }
     const std::string& cpuMenuStyle() const { return settings_.cpuMenuStyle; }
+    const std::string& trayIcons() const { return settings_.trayIcons; }
     const std::vector<std::string>& pins() const { return settings_.pins; }
     const std::string& palette() const { return settings_.palette; }
     const std::string& appearance() const { return settings_.appearance; }
@@ -75,6 +76,7 @@ public:
     void setIssue(std::optional<std::string> issue);
     // The five settings are written through to the store at once.
     void setCpuMenuStyle(std::string style);
+    void setTrayIcons(std::string colour);
     void setPins(std::vector<std::string> pins);
     void setPalette(std::string palette);
     void setAppearance(std::string appearance);

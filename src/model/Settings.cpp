@@ -60,6 +60,7 @@ Settings Settings::load(const QSettings& store) {
     if (auto palette = storedString(store, SettingKeys::palette)) settings.palette = *palette;
     if (auto appearance = storedString(store, SettingKeys::appearance)) settings.appearance = *appearance;
     if (auto provider = storedString(store, SettingKeys::provider)) settings.provider = *provider;
+    if (auto icons = storedString(store, SettingKeys::trayIcons)) settings.trayIcons = *icons;
     return settings;
 }
 

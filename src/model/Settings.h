@@ -14,6 +14,9 @@ struct Settings {
     std::string palette = "Phosphor";   // "Graphite", "Phosphor", "Cobalt", "Ember"
     std::string appearance = "System";  // "System", "Light", "Dark"
     std::string provider = "Codex";     // "Codex", "Claude Code"
+    // Colour of the tray icons: "Automatic" follows the desktop and the panel, "Light" draws
+    // light icons for dark panels, "Dark" dark icons for light ones.
+    std::string trayIcons = "Automatic";
 
     // Missing keys and values of the wrong type give the defaults; an older "coreMenu" switch
     // stands in for a missing "cpuMenuStyle".
@@ -29,6 +32,7 @@ inline constexpr const char* palette = "palette";
 inline constexpr const char* appearance = "appearance";
 inline constexpr const char* provider = "provider";
 inline constexpr const char* coreMenu = "coreMenu";
+inline constexpr const char* trayIcons = "trayIcons";
 }  // namespace SettingKeys
 
 void storeSetting(QSettings& store, const char* key, const std::string& value);

@@ -21,9 +21,12 @@
 #include "ui/settings/SettingsWindow.h"
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TrayIcon.h"
+#include "ui/tray/ClickThrough.h"
 #include "ui/tray/MenuCommands.h"
+#include "ui/tray/PanelGeometry.h"
 #include "ui/tray/StatusPresenter.h"
 #include "ui/tray/TrayHost.h"
+#include "ui/tray/TrayInk.h"
 
 namespace vantelo {
 namespace {
@@ -61,6 +64,10 @@ InspectorPopup& AppDelegate::popover() {
     if (!popover_) {
         popover_ = std::make_unique<InspectorPopup>();
         connect(popover_.get(), &InspectorPopup::closed, this, &AppDelegate::popoverDidClose);
+        // The press that closed the popup is given again to whatever is under it (another of our
+        // items in a panel, or in an XEmbed tray), so one click there both closes and acts.
+        connect(popover_.get(), &InspectorPopup::closedByPressAt, this,
+                [](QPoint, Qt::MouseButton button) { passClickThrough(button); });
         connect(popover_.get(), &InspectorPopup::settingsRequested, this, &AppDelegate::openSettings);
         connect(popover_.get(), &InspectorPopup::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     }
@@ -91,6 +98,7 @@ void AppDelegate::perform(StatusBar::Command which) {
 AppDelegate::~AppDelegate() {
     // Items go before the presenters that show them.
     bar_.setPresenter(nullptr);
+    if (!options_.busAddress.isEmpty()) QDBusConnection::disconnectFromBus(QStringLiteral("vantelo-ink"));
 }
 
 InstrumentWindows& AppDelegate::instruments() {
@@ -121,6 +129,14 @@ void AppDelegate::inspect() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
+    // The icons' colour first, so the trays never see them in the wrong one.
+    const QDBusConnection bus = options_.busAddress.isEmpty()
+                                    ? QDBusConnection::sessionBus()
+                                    : QDBusConnection::connectToBus(options_.busAddress, QStringLiteral("vantelo-ink"));
+    ink_ = new TrayInk(bus, this);
+    ink_->setChoice(model_->trayIcons());
+    bar_.setInk(ink_->ink());
+    connect(ink_, &TrayInk::changed, this, [this](const QColor& ink) { bar_.setInk(ink); });
     if (options_.presenter) {
         bar_.setPresenter(options_.presenter);
     } else {
@@ -149,11 +165,13 @@ StatusItem* AppDelegate::item(const std::string& key) const {
 }
 
 void AppDelegate::updateItems() {
+    if (ink_) ink_->setChoice(model_->trayIcons());
     const std::vector<std::string> order = StatusTexts::order(model_->pins(), model_->recipes());
     if (order != ordered_) {
         for (auto& [key, item] : status_) bar_.remove(*item);
         status_.clear();
         ordered_ = order;
+        lastFigure_.clear();
         for (auto key = ordered_.rbegin(); key != ordered_.rend(); ++key) status_[*key] = &bar_.create(*key);
         if (anchor_ && !status_.count(*anchor_) && popover_) popover_->hide();
     }
@@ -183,9 +201,9 @@ void AppDelegate::updateCpu(StatusItem& item, const std::optional<Reading>& late
         lastCPU_ = points;
         const int cores = processorCount();
         item.setPicture([text, points, style, cores] { return StatusReadout::cpu(text, points, style, cores); },
-                        TrayIcon::cpu(points, style, cores), text);
+                        TrayIcon::cpuReadout(StatusTexts::cpuText(latest), points, style, cores, stale), text);
     }
-    item.setToolTip(StatusTexts::toolTip("CPU", std::nullopt, stale));
+    item.setToolTip(StatusTexts::toolTip("CPU", StatusTexts::cpuText(latest), std::nullopt, stale));
     item.setAccessibleText(StatusTexts::accessibleText("CPU", text, std::nullopt));
 }
 
@@ -200,30 +218,47 @@ void AppDelegate::updateNetwork(StatusItem& item, const std::optional<Reading>& 
         const auto down = recent(history, [](const Reading& r) { return r.rx; });
         const auto up = recent(history, [](const Reading& r) { return r.tx; });
         item.setPicture([rates, symbol, stale] { return StatusReadout::network(rates.down, rates.up, symbol, stale); },
-                        TrayIcon::network(down, up, symbol),
+                        TrayIcon::networkReadout(StatusTexts::compactRate(latest ? latest->rx : std::nullopt),
+                                                 StatusTexts::compactRate(latest ? latest->tx : std::nullopt), down,
+                                                 up, stale),
                         withStale("↓ " + rates.down + " ↑ " + rates.up, stale));
     }
     const std::optional<std::string> detail = latest ? StatusTexts::networkDetail(*latest) : std::nullopt;
-    item.setToolTip(StatusTexts::toolTip("Network", detail, stale));
+    item.setToolTip(StatusTexts::toolTip("Network", "↓ " + rates.down + " ↑ " + rates.up, detail, stale));
     item.setAccessibleText(StatusTexts::accessibleText("Network", withStale(plain, stale), detail));
 }
 
 void AppDelegate::updatePlain(const std::string& key, StatusItem& item, const std::optional<Reading>& latest,
                               bool stale) {
-    const std::string text = withStale(StatusTexts::itemText(key, latest, model_->recipes()), stale);
+    const std::string plain = StatusTexts::itemText(key, latest, model_->recipes());
+    const std::string text = withStale(plain, stale);
     const std::optional<std::string> symbol = TrayIcon::symbolForKey(key);
-    if (symbol && !item.hasImage()) item.setSymbol(*symbol);
-    if (item.title() != text || (!symbol && !item.icon())) {
-        item.setTitle(text);
-        if (!symbol) {
-            // A gauge has no symbol: its tray icon is a sparkline of its recent values.
-            const SavedGauge* gauge = StatusTexts::gaugeNamed(key, model_->recipes());
-            std::vector<std::optional<double>> values;
-            if (gauge) values = recent(model_->history(), [&](const Reading& r) { return gauge->recipe.value(r); });
-            item.setIcon(TrayIcon::gauge(values));
-        }
+    const SavedGauge* gauge = StatusTexts::gaugeNamed(key, model_->recipes());
+    // Overview has no figure: its symbol is its icon.
+    const bool figured = key == "Memory" || key == "Disk Space" || gauge;
+    const std::string figureText = gauge ? StatusTexts::gaugeFigure(key, latest, model_->recipes()) : plain;
+    std::string& last = lastFigure_[key];
+    const std::string signature = figureText + (stale ? "·" : "");
+    const bool needsSymbol = symbol && !item.hasImage();
+    item.setTitle(text);
+    std::optional<TemplateImage> square;
+    if (figured && (last != signature || needsSymbol || !item.icon())) {
+        last = signature;
+        std::vector<std::optional<double>> values;
+        if (gauge) values = recent(model_->history(), [&](const Reading& r) { return gauge->recipe.value(r); });
+        const StatusTexts::Figure figure = StatusTexts::compactFigure(figureText);
+        square = TrayIcon::figureReadout(figure.number, figure.unit, symbol, values, stale);
+    } else if (!figured && !symbol && !item.icon()) {
+        // A pin whose gauge has gone: an empty well, so the item still has a place to click.
+        square = TrayIcon::gauge({});
     }
-    item.setToolTip(StatusTexts::toolTip(key, std::nullopt, stale));
+    // One drawing per change: the symbol (the wide picture) and the square together.
+    if (needsSymbol) {
+        item.setSymbol(*symbol, std::move(square));
+    } else if (square) {
+        item.setIcon(std::move(*square));
+    }
+    item.setToolTip(StatusTexts::toolTip(key, plain, std::nullopt, stale));
     item.setAccessibleText(StatusTexts::accessibleText(key, text, std::nullopt));
 }
 
@@ -288,7 +323,10 @@ void AppDelegate::show(const std::string& key, StatusItem& item) {
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    popup.setGeometry(popupPlacement(anchor, popup.size(), area));
+    // Beside the panel the icon sits in, found even when it reserves no space.
+    const std::optional<QRect> strip = panelAt(anchor.center());
+    popup.setGeometry(strip ? popupPlacement(anchor, popup.size(), area, *strip)
+                            : popupPlacement(anchor, popup.size(), area));
     popup.show();
     popup.raise();
     popup.activateWindow();

@@ -22,6 +22,7 @@ namespace vantelo {
 class InspectorPopup;
 class StatusPresenter;
 class TrayHost;
+class TrayInk;
 
 // Owns everything the application shows: the Model, one tray item per pinned key, the inspector
 // popup and the context menu. Everything here runs on the main thread.
@@ -76,6 +77,8 @@ public:
     void inspect();
     // The tray host chosen at launch; null when a presenter was given.
     TrayHost* trayHost() const { return trayHost_; }
+    // The icons' colour and where it comes from; null before launch.
+    TrayInk* trayInk() const { return ink_; }
 
 signals:
     // "Settings…" was chosen; the settings window listens here.
@@ -103,7 +106,10 @@ private:
     std::vector<double> lastCPU_;
     std::string lastCPUText_;
     std::string lastNetworkText_;
+    // Per Memory, Disk Space and gauge item: the figure last drawn into its icon.
+    std::map<std::string, std::string> lastFigure_;
     TrayHost* trayHost_ = nullptr;
+    TrayInk* ink_ = nullptr;
     // A click on the anchored icon first closes the popup (it counts as a click outside), then
     // arrives here: remember which item was closed that way, and when.
     std::optional<std::string> justClosed_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -80,6 +81,15 @@ void InspectorPopup::setContent(QWidget* content) {
     content_->setGeometry(rect());
     content_->show();
     content_->raise();
+}
+
+void InspectorPopup::mousePressEvent(QMouseEvent* event) {
+    const bool outside = !rect().contains(event->position().toPoint());
+    const QPoint at = event->globalPosition().toPoint();
+    const Qt::MouseButton button = event->button();
+    // Qt closes a popup on a press outside it.
+    QWidget::mousePressEvent(event);
+    if (outside && !isVisible()) emit closedByPressAt(at, button);
 }
 
 void InspectorPopup::holdOpen(bool open) {

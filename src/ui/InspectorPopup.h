@@ -38,10 +38,13 @@ signals:
     void settingsRequested();
     void quitRequested();
     void closed();
+    // A press outside the popup closed it, at this screen point.
+    void closedByPressAt(QPoint at, Qt::MouseButton button);
 
 protected:
     bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QLabel* section_;

@@ -23,4 +23,32 @@ QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen) {
     return QRect(QPoint(x, y), size);
 }
 
+QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen, const QRect& panel) {
+    if (panel.isEmpty()) return popupPlacement(anchor, size, screen);
+    QRect area = screen;
+    const bool horizontal = panel.width() >= panel.height();
+    if (horizontal) {
+        const bool top = panel.center().y() < screen.center().y();
+        if (top) {
+            area.setTop(std::max(area.top(), panel.bottom() + 1));
+        } else {
+            area.setBottom(std::min(area.bottom(), panel.top() - 1));
+        }
+        // The anchor spans the panel's height, so the popup clears the whole strip.
+        const QRect across(anchor.left(), panel.top(), std::max(anchor.width(), 1), panel.height());
+        return popupPlacement(across, size, area);
+    }
+    const bool left = panel.center().x() < screen.center().x();
+    if (left) {
+        area.setLeft(std::max(area.left(), panel.right() + 1));
+    } else {
+        area.setRight(std::min(area.right(), panel.left() - 1));
+    }
+    int x = left ? panel.right() + 1 + gap : panel.left() - gap - size.width();
+    int y = anchor.center().y() - size.height() / 2;
+    x = within(x, size.width(), area.left(), area.right() + 1);
+    y = within(y, size.height(), area.top(), area.bottom() + 1);
+    return QRect(QPoint(x, y), size);
+}
+
 }  // namespace vantelo

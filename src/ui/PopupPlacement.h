@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 namespace vantelo {
 
@@ -10,5 +11,10 @@ namespace vantelo {
 // panel), above it otherwise, and moved inside the screen. Taller or wider than the screen, it
 // keeps its top-left corner on it.
 QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen);
+
+// The same beside `panel`, the strip the anchor's icon sits in, never over it: below a top
+// panel, above a bottom one, right of a left one, left of a right one, along the panel at the
+// anchor. The screen area shrinks by the panel too, for panels that reserve no space.
+QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen, const QRect& panel);
 
 }  // namespace vantelo

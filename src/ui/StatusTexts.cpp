@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <charconv>
 
 #include "probes/Bytes.h"
 #include "probes/NetworkViews.h"
+#include "record/NumberText.h"
 #include "ui/status/StatusReadout.h"
 
 namespace vantelo::StatusTexts {
@@ -120,8 +123,10 @@ std::string itemText(const std::string& key, const std::optional<Reading>& lates
     return gauge->recipe.title + " " + gauge->recipe.display(value);
 }
 
-std::string toolTip(const std::string& key, const std::optional<std::string>& detail, bool stale) {
+std::string toolTip(const std::string& key, const std::string& figure, const std::optional<std::string>& detail,
+                    bool stale) {
     std::vector<std::string> parts{"Vantelo", key};
+    if (!figure.empty()) parts.push_back(figure);
     if (detail) parts.push_back(*detail);
     if (stale) parts.emplace_back("awaiting fresh readings");
     return joined(parts, " · ");
@@ -131,6 +136,53 @@ std::string accessibleText(const std::string& key, const std::string& text, cons
     std::string out = "Vantelo " + key + " " + text;
     if (detail) out += " · " + *detail;
     return out;
+}
+
+std::string gaugeFigure(const std::string& key, const std::optional<Reading>& latest,
+                        const std::vector<SavedGauge>& recipes) {
+    const SavedGauge* gauge = gaugeNamed(key, recipes);
+    if (!gauge) return "";
+    return gauge->recipe.display(latest ? gauge->recipe.value(*latest) : std::nullopt);
+}
+
+Figure compactFigure(const std::string& text) {
+    const std::size_t start = text.find_first_of("0123456789");
+    if (start == std::string::npos) {
+        const std::size_t first = text.find_first_not_of(' ');
+        const std::size_t last = text.find_last_not_of(' ');
+        return {first == std::string::npos ? std::string() : text.substr(first, last - first + 1), ""};
+    }
+    std::size_t begin = start;
+    if (begin > 0 && text[begin - 1] == '-') --begin;
+    std::size_t end = start;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.')) ++end;
+    const std::string digits = text.substr(begin, end - begin);
+    // from_chars, not strtod: the process locale may want a decimal comma.
+    double value = 0;
+    const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    std::string number = digits;
+    if (parsed.ec == std::errc() && parsed.ptr == digits.data() + digits.size() && std::isfinite(value)) {
+        const bool fraction = digits.find('.') != std::string::npos;
+        // 9.96 rounds to "10.0": past ten, no decimal.
+        number = fraction && std::abs(value) < 9.95 ? fixedText(value, 1) : fixedText(value, 0);
+    }
+    std::string unit = text.substr(end);
+    const std::size_t first = unit.find_first_not_of(' ');
+    unit = first == std::string::npos ? std::string() : unit.substr(first);
+    return {number, unit};
+}
+
+std::string compactRate(std::optional<double> bytesPerSecond) {
+    if (!bytesPerSecond || !std::isfinite(*bytesPerSecond) || *bytesPerSecond < 0) return "—";
+    static constexpr const char* units[] = {"", "K", "M", "G", "T"};
+    double value = *bytesPerSecond;
+    std::size_t unit = 0;
+    while (value >= 999.5 && unit + 1 < std::size(units)) {
+        value /= 1000;
+        ++unit;
+    }
+    const bool oneDecimal = unit > 0 && value < 9.95;
+    return fixedText(value, oneDecimal ? 1 : 0) + units[unit];
 }
 
 Section sectionFor(const std::string& key, const std::vector<SavedGauge>& recipes) {

@@ -46,8 +46,27 @@ std::optional<std::string> networkDetail(const Reading& reading);
 std::string itemText(const std::string& key, const std::optional<Reading>& latest,
                      const std::vector<SavedGauge>& recipes);
 
-// "Vantelo · key[ · detail][ · awaiting fresh readings]".
-std::string toolTip(const std::string& key, const std::optional<std::string>& detail, bool stale);
+// "Vantelo · key[ · figure][ · detail][ · awaiting fresh readings]"; an empty figure is left out.
+std::string toolTip(const std::string& key, const std::string& figure, const std::optional<std::string>& detail,
+                    bool stale);
+
+// A figure cut down for a 22-pixel icon: "7.8" and "GB" from "7.8 GB", "412" and "GB" from
+// "412.4 GB", "62" and "°C" from "62 °C". Below ten it keeps one decimal, otherwise none.
+// Text without a number is kept whole as the number ("—").
+struct Figure {
+    std::string number;
+    std::string unit;
+    bool operator==(const Figure&) const = default;
+};
+Figure compactFigure(const std::string& text);
+
+// A rate in at most four characters, decimal thousands: "512", "1.2K", "45M", "999K", "1.0M";
+// "—" when absent, not finite or negative.
+std::string compactRate(std::optional<double> bytesPerSecond);
+
+// The value part of a gauge item's text (its display without the title).
+std::string gaugeFigure(const std::string& key, const std::optional<Reading>& latest,
+                        const std::vector<SavedGauge>& recipes);
 // "Vantelo key text[ · detail]".
 std::string accessibleText(const std::string& key, const std::string& text, const std::optional<std::string>& detail);
 

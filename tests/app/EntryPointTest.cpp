@@ -46,5 +46,50 @@ TEST(EntryPoint, ApplicationRunsItsEventLoopAndQuitsCleanlyOnSigterm) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// Answered before any display or single-instance work: no DISPLAY, no runtime folder, and a
+// running copy's lock would not matter.
+TEST(EntryPoint, HelpAndVersionPrintAndExitZeroAndAnUnknownOptionIsOneLineAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        bool onStdout;
+        std::string contains;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, true, "Usage: "},
+        {{"-h"}, 0, true, "--version"},
+        {{"--version"}, 0, true, "vantelo 0."},
+        {{"--frobnicate"}, 2, false, "unknown option '--frobnicate'"},
+        {{"--help", "--bogus"}, 0, true, "Usage: "},
+        {{"--bogus", "--help"}, 2, false, "'--bogus'"},
+        {{"plain"}, 2, false, "'plain'"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir tmp;
+        int out = ::open((tmp / "out").c_str(), O_CREAT | O_WRONLY, 0600);
+        int err = ::open((tmp / "err").c_str(), O_CREAT | O_WRONLY, 0600);
+        test::ChildProcess::Options options{.arguments = {test::vanteloExecutable()},
+                                            .environment = {"HOME=" + tmp.path().string()},
+                                            .stdoutFd = out,
+                                            .stderrFd = err};
+        options.arguments.insert(options.arguments.end(), c.words.begin(), c.words.end());
+        options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"};
+        test::ChildProcess child(options);
+        ::close(out);
+        ::close(err);
+        const auto status = child.waitFor(20s);
+        ASSERT_TRUE(status) << c.words.front();
+        ASSERT_TRUE(WIFEXITED(*status)) << c.words.front();
+        EXPECT_EQ(WEXITSTATUS(*status), c.status) << c.words.front();
+        const std::string printed = test::fileText(tmp / (c.onStdout ? "out" : "err"));
+        const std::string silent = test::fileText(tmp / (c.onStdout ? "err" : "out"));
+        EXPECT_NE(printed.find(c.contains), std::string::npos) << printed;
+        EXPECT_TRUE(silent.empty()) << silent;
+        if (!c.onStdout) {
+            EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantelo

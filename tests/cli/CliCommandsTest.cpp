@@ -28,6 +28,8 @@ TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
         {"UnknownOption", {"history", "--wat"}, "--wat"},
         {"BareNumberSince", {"history", "--since", "90"}, "--since"},
         {"BadUntil", {"history", "--until", "25:00"}, "--until"},
+        {"WordSince", {"history", "--since", "tomorrow"}, "not \"tomorrow\""},
+        {"NoSuchDaySince", {"history", "--since", "2025-02-29"}, "--since"},
         {"UntilBeforeSince", {"history", "--since", "1h", "--until", "2001-01-01 00:00"}, "before the start"},
         {"ZeroTop", {"history", "--top", "0"}, "--top"},
         {"WordTop", {"history", "--top", "many"}, "--top"},

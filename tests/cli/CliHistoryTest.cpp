@@ -116,6 +116,17 @@ TEST_F(JournalFixture, SinceAndUntilBoundThePeriod) {
     EXPECT_LT(early.size(), lines.size());
 }
 
+TEST_F(JournalFixture, SinceAndUntilTakeTheSameForms) {
+    std::filesystem::create_directories(history());
+    auto lines = writeReadings(3);
+    for (const auto& [since, until] : std::vector<std::pair<std::string, std::string>>{
+             {"yesterday", "now"}, {"1h", "1s"}, {"2001-01-01", "2001-01-02"}, {"yesterday", "2999-01-01 00:00"}}) {
+        auto result = runCli({"history", "--since", since, "--until", until, "--json"}, {env()});
+        ASSERT_EQ(result.status, 0) << since << " " << until << ": " << result.err;
+        EXPECT_EQ(result.lines(), since == "2001-01-01" ? std::vector<std::string>{} : lines) << since << " " << until;
+    }
+}
+
 TEST_F(JournalFixture, TopRanksProcessesByTheirCpuOverThePeriod) {
     std::filesystem::create_directories(history());
     writeReadings(4);  // worker0..3 at 5..8 % once each, idle at 1 % in all four

@@ -43,7 +43,7 @@ protected:
     std::optional<std::string> saved_;
 };
 
-TEST_F(InUtc, ClockTimesReadLocalTimesAndDates) {
+TEST_F(InUtc, TimePointsReadDurationsClockTimesDatesAndDayNames) {
     const Date now = Date::fromUnix(1735732800);  // 2025-01-01 12:00:00 UTC
     struct Case {
         const char* text;
@@ -51,25 +51,56 @@ TEST_F(InUtc, ClockTimesReadLocalTimesAndDates) {
     };
     const Case cases[] = {
         {"now", 1735732800},
+        {"90m", 1735727400},
+        {"1h30m", 1735727400},
+        {"2h", 1735725600},
+        {"1d", 1735646400},
         {"03:00", 1735700400},             // earlier today
-        {"12:00:00", 1735732800},          // exactly now is not in the future
-        {"13:00", 1735650000},             // later today has not happened: yesterday's
+        {"12:00:00", 1735732800},
+        {"13:00", 1735736400},             // later today is still today's, as journalctl reads it
+        {"00:00", 1735689600},
+        {"today", 1735689600},
+        {"yesterday", 1735603200},         // across a year's end
         {"2025-01-31 03:00", 1738292400},
         {"2024-12-31T23:59:59", 1735689599},
-        {"2025-02-31 03:00", std::nullopt},  // no such day
+        {"2025-01-31", 1738281600},
+        {"2024-02-29", 1709164800},
+        {"2025-02-29", std::nullopt},      // no such day
+        {"2025-02-31 03:00", std::nullopt},
+        {"2025-01-31 3:00", std::nullopt},
+        {"2025-01-31 03:00 ", std::nullopt},
+        {"2025-1-31", std::nullopt},
         {"25:00", std::nullopt},
         {"3:00", std::nullopt},
         {"03:60", std::nullopt},
-        {"yesterday", std::nullopt},
-        {"2025-01-31", std::nullopt},
+        {"90", std::nullopt},              // a bare number's unit would be a guess
+        {"Today", std::nullopt},
+        {"tomorrow", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto date = parseClockTime(c.text, now);
+        auto date = parseTimePoint(c.text, now);
         ASSERT_EQ(date.has_value(), c.unix.has_value()) << c.text;
         if (date) {
             EXPECT_DOUBLE_EQ(date->unixSeconds(), *c.unix) << c.text;
         }
     }
+}
+
+// Midnight is not always 00:00 local: a day may start with a summer time jump.
+TEST(TimePoints, TodayAndYesterdayFollowTheLocalZonesDays) {
+    const char* saved = std::getenv("TZ");
+    const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("TZ", "America/New_York", 1);
+    ::tzset();
+    // 2025-03-10 12:00 EDT; the day before began in EST.
+    const Date now = Date::fromUnix(1741622400);
+    EXPECT_DOUBLE_EQ(parseTimePoint("today", now)->unixSeconds(), 1741579200);      // 00:00 EDT
+    EXPECT_DOUBLE_EQ(parseTimePoint("yesterday", now)->unixSeconds(), 1741496400);  // 00:00 EST
+    EXPECT_DOUBLE_EQ(parseTimePoint("14:05", now)->unixSeconds(), 1741629900);
+    if (restore) ::setenv("TZ", restore->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(TextTable, PadsColumnsByCharactersAndAlignsNumbersRight) {

@@ -74,6 +74,11 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
     for (const char* machine : {"vm", "arm", "intel-hybrid", "server-64"})
         for (const char* variant : {"light", "dark"}) names.push_back(std::string("chip-") + machine + "-" + variant);
     for (const char* name : {"chip-arm-stale", "settings-appearance-live"}) names.push_back(name);
+    for (const char* name : {"tray-cpu-readout-cores", "tray-cpu-readout-clusters", "tray-cpu-readout-history",
+                             "tray-cpu-readout-full", "tray-cpu-readout-stale", "tray-cpu-readout-waiting",
+                             "tray-network-readout", "tray-network-readout-waiting", "tray-memory-readout",
+                             "tray-disk-readout", "tray-gauge-readout", "tray-gauge-readout-wide"})
+        names.push_back(name);
     for (const char* variant : {"light", "dark"})
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"})
             for (const char* instrument : {"gauge", "network", "chip"})

@@ -5,7 +5,9 @@
 
 #include "FixtureHistory.h"
 #include "Pictures.h"
+#include "probes/Bytes.h"
 #include "probes/NetworkViews.h"
+#include "ui/StatusTexts.h"
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TrayIcon.h"
 
@@ -79,6 +81,23 @@ std::vector<StatusPicture> statusPictures(const std::vector<Reading>& history) {
     out.push_back({"tray-disk-space", TrayIcon::symbol("internaldrive")});
     out.push_back({"tray-overview", TrayIcon::symbol("gauge.with.dots.needle.50percent")});
     out.push_back({"tray-gauge", TrayIcon::gauge(gpu)});
+    // The readouts most trays show: the figure inside the square.
+    out.push_back({"tray-cpu-readout-cores", TrayIcon::cpuReadout(text, latest.cores, "Cores", cores, false)});
+    out.push_back({"tray-cpu-readout-clusters", TrayIcon::cpuReadout(text, clusterLoads(latest), "Clusters", cores, false)});
+    out.push_back({"tray-cpu-readout-history", TrayIcon::cpuReadout(text, lastTwenty, "History", cores, false)});
+    out.push_back({"tray-cpu-readout-full", TrayIcon::cpuReadout("100%", {100, 100}, "Clusters", cores, false)});
+    out.push_back({"tray-cpu-readout-stale", TrayIcon::cpuReadout(text, latest.cores, "Cores", cores, true)});
+    out.push_back({"tray-cpu-readout-waiting", TrayIcon::cpuReadout("…", {}, "Cores", cores, false)});
+    out.push_back({"tray-network-readout",
+                   TrayIcon::networkReadout(StatusTexts::compactRate(latest.rx), StatusTexts::compactRate(latest.tx), rx,
+                                            tx, false)});
+    out.push_back({"tray-network-readout-waiting", TrayIcon::networkReadout("—", "—", {}, {}, false)});
+    const StatusTexts::Figure memory = StatusTexts::compactFigure(bytes(latest.memory));
+    out.push_back({"tray-memory-readout", TrayIcon::figureReadout(memory.number, memory.unit, "memorychip", {}, false)});
+    const StatusTexts::Figure disk = StatusTexts::compactFigure(bytes(latest.diskFree));
+    out.push_back({"tray-disk-readout", TrayIcon::figureReadout(disk.number, disk.unit, "internaldrive", {}, false)});
+    out.push_back({"tray-gauge-readout", TrayIcon::figureReadout("62", "°C", std::nullopt, gpu, false)});
+    out.push_back({"tray-gauge-readout-wide", TrayIcon::figureReadout("1450", "RPM", std::nullopt, gpu, false)});
     return out;
 }
 

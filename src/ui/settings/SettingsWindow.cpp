@@ -42,6 +42,8 @@ struct Choice {
 const Choice cpuStyles[] = {
     {"One bar per core", "Cores"}, {"Cluster load", "Clusters"}, {"Total load history", "History"}};
 const Choice providers[] = {{"Codex", "Codex"}, {"Claude Code", "Claude Code"}};
+const Choice trayIconColours[] = {
+    {"Automatic", "Automatic"}, {"Light, for dark panels", "Light"}, {"Dark, for light panels", "Dark"}};
 
 // One palette preview; a click chooses its palette. It shows the mini chip view once a Reading
 // exists, and stays one element for accessibility.
@@ -261,6 +263,14 @@ QWidget* SettingsWindow::menuBarPane() {
         if (model_) model_->setCpuMenuStyle(cpuStyle_->itemData(index).toString().toStdString());
     });
     form->addRow(QStringLiteral("CPU graph"), cpuStyle_);
+    // For trays that say nothing of their colour; Automatic follows the panel and the desktop.
+    trayIcons_ = new QComboBox(pane);
+    trayIcons_->setObjectName(QStringLiteral("trayIcons"));
+    fill(trayIcons_, trayIconColours);
+    connect(trayIcons_, &QComboBox::activated, this, [this](int index) {
+        if (model_) model_->setTrayIcons(trayIcons_->itemData(index).toString().toStdString());
+    });
+    form->addRow(QStringLiteral("Icon colour"), trayIcons_);
     layout->addLayout(form);
 
     layout->addWidget(new QLabel(QStringLiteral("Pinned signals"), pane));
@@ -385,6 +395,7 @@ void SettingsWindow::refresh() {
     if (live) static_cast<ChipPreview*>(preview_)->present(theme_, *model_);
     previewTitle_->setVisible(preview_->isVisibleTo(preview_->parentWidget()));
     showChoice(cpuStyle_, model_->cpuMenuStyle());
+    showChoice(trayIcons_, model_->trayIcons());
     showChoice(provider_, model_->provider());
     rebuildPins();
 }

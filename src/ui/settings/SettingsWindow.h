@@ -53,6 +53,7 @@ private:
     QLabel* previewTitle_ = nullptr;
     QWidget* preview_ = nullptr;
     QComboBox* cpuStyle_ = nullptr;
+    QComboBox* trayIcons_ = nullptr;
     QVBoxLayout* pins_ = nullptr;
     std::vector<std::string> pinItems_;
     QCheckBox* login_ = nullptr;

@@ -7,12 +7,15 @@
 #include <cmath>
 
 #include "ui/status/CpuGraph.h"
+#include "ui/status/PixelFont.h"
 #include "ui/status/SystemSymbol.h"
 
 namespace vantelo::TrayIcon {
 namespace {
 
 const QColor wellTone(0, 0, 0, qRound(0.22 * 255));
+// How strongly a stale readout is drawn.
+constexpr double staleStrength = 0.45;
 
 TemplateImage square(double side, TemplateImage::Routine draw) {
     return TemplateImage(QSizeF(side, side), [side, draw = std::move(draw)](QPainter& painter) {
@@ -50,6 +53,48 @@ void drawSymbol(QPainter& painter, const SystemSymbol& picture, const QRectF& bo
     const QSizeF fitted = natural * k;
     picture.draw(painter, QRectF(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
                                  fitted.width(), fitted.height()));
+}
+
+// A line through the present values, scaled between their own lowest and highest, inside
+// `plot`; absent values break it, and a run of one value is a dot.
+void sparkline(QPainter& painter, const std::vector<std::optional<double>>& recent, const QRectF& plot, double pen) {
+    double low = INFINITY, high = -INFINITY;
+    for (const auto& v : recent) {
+        if (v && std::isfinite(*v)) {
+            low = std::min(low, *v);
+            high = std::max(high, *v);
+        }
+    }
+    if (!(low <= high)) return;
+    const double n = double(std::max<std::size_t>(recent.size(), 2) - 1);
+    auto at = [&](std::size_t i, double v) {
+        const double share = high > low ? (v - low) / (high - low) : 0.5;
+        const double x = recent.size() == 1 ? plot.center().x() : plot.left() + plot.width() * double(i) / n;
+        return QPointF(x, plot.bottom() - plot.height() * share);
+    };
+    const QBrush ink = painter.brush();
+    QPen line(ink, pen);
+    line.setCapStyle(Qt::RoundCap);
+    line.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(line);
+    painter.setBrush(Qt::NoBrush);
+    std::vector<QPolygonF> runs(1);
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        const auto& v = recent[i];
+        if (v && std::isfinite(*v)) {
+            runs.back() << at(i, *v);
+        } else if (!runs.back().isEmpty()) {
+            runs.emplace_back();
+        }
+    }
+    for (const QPolygonF& run : runs) {
+        if (run.size() > 1) painter.drawPolyline(run);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    for (const QPolygonF& run : runs) {
+        if (run.size() == 1) painter.drawEllipse(run.front(), pen * 0.5625, pen * 0.5625);
+    }
 }
 
 }  // namespace
@@ -102,43 +147,82 @@ TemplateImage gauge(const std::vector<std::optional<double>>& recent, double sid
     return square(side, [recent](QPainter& painter) {
         const QRectF well(1, 3, 20, 16);
         painter.fillRect(well, wellTone);
-        double low = INFINITY, high = -INFINITY;
-        for (const auto& v : recent) {
-            if (v && std::isfinite(*v)) {
-                low = std::min(low, *v);
-                high = std::max(high, *v);
-            }
+        sparkline(painter, recent, well.adjusted(1.5, 2, -1.5, -2), 1.6);
+    });
+}
+
+TemplateImage cpuReadout(const std::string& percent, const std::vector<double>& points, const std::string& style,
+                         int coreCount, bool stale, double side) {
+    CpuGraph graph = CpuGraph::forStyle(style, points.size(), coreCount);
+    graph.width = 20;
+    std::string digits;
+    for (char c : percent)
+        if (c >= '0' && c <= '9') digits += c;
+    return square(side, [graph, points, digits, stale](QPainter& painter) {
+        if (stale) painter.setOpacity(staleStrength);
+        if (digits.empty()) {
+            PixelFont::draw(painter, "…", 11 - PixelFont::width("…") / 2, 5);
+        } else {
+            // "100" fills the square by itself; shorter values keep a small "%".
+            const int big = PixelFont::width(digits, 2);
+            const bool sign = big + 1 + PixelFont::width("%") <= int(designSide) - 2;
+            const int total = big + (sign ? 1 + PixelFont::width("%") : 0);
+            const int x = (int(designSide) - total) / 2;
+            PixelFont::draw(painter, digits, x, 1, 2);
+            if (sign) PixelFont::draw(painter, "%", x + big + 1, 6);
         }
-        if (!(low <= high)) return;
-        const QRectF plot = well.adjusted(1.5, 2, -1.5, -2);
-        const double n = double(std::max<std::size_t>(recent.size(), 2) - 1);
-        auto at = [&](std::size_t i, double v) {
-            const double share = high > low ? (v - low) / (high - low) : 0.5;
-            const double x = recent.size() == 1 ? plot.center().x() : plot.left() + plot.width() * double(i) / n;
-            return QPointF(x, plot.bottom() - plot.height() * share);
-        };
-        QPen pen(Qt::black, 1.6);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        // Runs of present values become lines; a run of one value becomes a dot.
-        std::vector<QPolygonF> runs(1);
-        for (std::size_t i = 0; i < recent.size(); ++i) {
-            const auto& v = recent[i];
-            if (v && std::isfinite(*v)) {
-                runs.back() << at(i, *v);
-            } else if (!runs.back().isEmpty()) {
-                runs.emplace_back();
-            }
+        painter.fillRect(QRectF(1, 13, 20, 8), wellTone);
+        for (const QRectF& bar : graph.bars(points, 1, 21, 8)) painter.fillRect(bar, Qt::black);
+    });
+}
+
+TemplateImage networkReadout(const std::string& down, const std::string& up,
+                             const std::vector<std::optional<double>>& recentDown,
+                             const std::vector<std::optional<double>>& recentUp, bool stale, double side) {
+    const auto latestDown = latestPresent(recentDown);
+    const auto latestUp = latestPresent(recentUp);
+    const std::array<double, 2> shares{latestDown ? shareOfPeak(*latestDown, recentDown) : 0.0,
+                                       latestUp ? shareOfPeak(*latestUp, recentUp) : 0.0};
+    const std::array<bool, 2> moving{latestDown && *latestDown > 0, latestUp && *latestUp > 0};
+    const std::array<std::string, 2> texts{down, up};
+    return square(side, [shares, moving, texts, stale](QPainter& painter) {
+        if (stale) painter.setOpacity(staleStrength);
+        for (int row = 0; row < 2; ++row) {
+            const double top = row == 0 ? 1 : 12;
+            // One unit clear of each side: XEmbed trays put the squares edge to edge.
+            PixelFont::draw(painter, row == 0 ? "↓" : "↑", 1, top);
+            const std::string& text = texts[std::size_t(row)];
+            PixelFont::draw(painter, text, int(designSide) - 1 - PixelFont::width(text), top);
+            painter.fillRect(QRectF(1, top + 6, 20, 3), wellTone);
+            double filled = 20 * shares[std::size_t(row)];
+            if (moving[std::size_t(row)]) filled = std::max(filled, 1.0);
+            if (filled > 0) painter.fillRect(QRectF(1, top + 6, std::round(filled), 3), Qt::black);
         }
-        for (const QPolygonF& run : runs) {
-            if (run.size() > 1) painter.drawPolyline(run);
+    });
+}
+
+TemplateImage figureReadout(const std::string& number, const std::string& unit,
+                            const std::optional<std::string>& symbolName,
+                            const std::vector<std::optional<double>>& recent, bool stale, double side) {
+    std::optional<SystemSymbol> picture;
+    if (symbolName) picture = SystemSymbol::named(*symbolName);
+    return square(side, [number, unit, picture, recent, stale](QPainter& painter) {
+        if (stale) painter.setOpacity(staleStrength);
+        // Drawn within 1 … 21: XEmbed trays put the squares edge to edge.
+        const int room = int(designSide) - 2;
+        if (PixelFont::width(number, 2) <= room) {
+            PixelFont::draw(painter, number, 1 + (room - PixelFont::width(number, 2)) / 2, 1, 2);
+        } else {
+            PixelFont::draw(painter, number, 1 + std::max(0, (room - PixelFont::width(number)) / 2), 4);
         }
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        for (const QPolygonF& run : runs) {
-            if (run.size() == 1) painter.drawEllipse(run.front(), 0.9, 0.9);
+        const int unitWidth = PixelFont::width(unit);
+        if (!unit.empty()) PixelFont::draw(painter, unit, 1 + room - unitWidth, 15);
+        // What the figure is: the item's symbol, or the gauge's recent course, left of the unit.
+        const double left = unit.empty() ? room : room - unitWidth - 2;
+        if (picture && left >= 7) {
+            drawSymbol(painter, *picture, QRectF(1, 13, std::min(9.0, left), 9));
+        } else if (!recent.empty() && left >= 6) {
+            sparkline(painter, recent, QRectF(1.5, 14, left - 1, 6), 1.2);
         }
     });
 }

@@ -1,5 +1,7 @@
 #include "ui/tray/StatusBar.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 
 #include "ui/tray/StatusPresenter.h"
@@ -38,6 +40,17 @@ void StatusBar::setPresenter(StatusPresenter* presenter) {
     if (presenter_) {
         for (std::size_t i = 0; i < items_.size(); ++i) presenter_->added(*items_[i], i);
     }
+}
+
+QColor StatusBar::ink() const {
+    return ink_.isValid() ? ink_ : QGuiApplication::palette().color(QPalette::WindowText);
+}
+
+void StatusBar::setInk(const QColor& ink) {
+    if (ink == ink_) return;
+    ink_ = ink;
+    if (!presenter_) return;
+    for (const auto& item : items_) presenter_->changed(*item, StatusItem::Part::picture);
 }
 
 void StatusBar::activate(StatusItem& item, std::optional<QPoint> at) {

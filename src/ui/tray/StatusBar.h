@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,11 @@ public:
     void setPresenter(StatusPresenter* presenter);
     StatusPresenter* presenter() const { return presenter_; }
 
+    // The colour trays draw the icons in; the application palette's text until set. Setting
+    // another colour redraws every item's picture at once.
+    QColor ink() const;
+    void setInk(const QColor& ink);
+
     void onActivate(Activation handler) { activate_ = std::move(handler); }
     void onMenu(MenuRequest handler) { menu_ = std::move(handler); }
     void onCommand(CommandHandler handler) { command_ = std::move(handler); }
@@ -53,6 +59,7 @@ public:
 private:
     std::vector<std::unique_ptr<StatusItem>> items_;
     StatusPresenter* presenter_ = nullptr;
+    QColor ink_;
     Activation activate_;
     MenuRequest menu_;
     CommandHandler command_;

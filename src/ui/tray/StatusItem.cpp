@@ -22,11 +22,11 @@ void StatusItem::setPicture(std::function<TemplateImage()> wide, TemplateImage s
     changed(Part::picture);
 }
 
-void StatusItem::setSymbol(const std::string& name) {
+void StatusItem::setSymbol(const std::string& name, std::optional<TemplateImage> square) {
     symbol_ = name;
     drawWide_ = nullptr;
     image_ = TrayIcon::symbol(name, 16);
-    icon_ = TrayIcon::symbol(name);
+    icon_ = square ? std::move(*square) : TrayIcon::symbol(name);
     changed(Part::picture);
 }
 

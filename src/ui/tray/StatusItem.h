@@ -43,8 +43,8 @@ public:
     // A drawn item (CPU, network): both pictures and the tray label at once; `wide` draws the
     // full-width picture when someone asks for it.
     void setPicture(std::function<TemplateImage()> wide, TemplateImage square, std::string label);
-    // A symbol item: the symbol, drawn full width and square.
-    void setSymbol(const std::string& name);
+    // A symbol item: the symbol, drawn full width, and square unless `square` gives the icon.
+    void setSymbol(const std::string& name, std::optional<TemplateImage> square = std::nullopt);
     // The text of a symbol or gauge item; the tray label follows it.
     void setTitle(std::string title);
     // The square picture of an item that has no symbol (a gauge's recent values).

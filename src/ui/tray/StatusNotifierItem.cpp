@@ -62,17 +62,17 @@ StatusNotifierItem::~StatusNotifierItem() {
     QDBusConnection::disconnectFromBus(connectionName_);
 }
 
-void StatusNotifierItem::registerWithWatcher() {
-    if (!bus_.isConnected()) return;
+std::optional<QDBusPendingCall> StatusNotifierItem::registerWithWatcher() {
+    if (!bus_.isConnected()) return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
         QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
-    bus_.asyncCall(call);
+    return bus_.asyncCall(call);
 }
 
 void StatusNotifierItem::refresh() {
-    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    const QColor ink = bar_.ink();
     SniPixmaps pixmaps = item_.icon() ? sniPixmaps(*item_.icon(), ink) : SniPixmaps{};
     const bool iconChanged = pixmaps != pixmaps_;
     pixmaps_ = std::move(pixmaps);

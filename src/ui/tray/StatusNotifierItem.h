@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <optional>
 #include <QObject>
 #include <string>
 
@@ -48,13 +50,16 @@ public:
     StatusNotifierItem(StatusItem& item, StatusBar& bar, const QString& address, int serial, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // Asks the StatusNotifierWatcher to show us; again whenever a new watcher appears.
-    void registerWithWatcher();
+    // Asks the StatusNotifierWatcher to show us; again whenever a new watcher appears. The
+    // pending reply, so the caller can register the next item after this one; none when
+    // there is no connection.
+    std::optional<QDBusPendingCall> registerWithWatcher();
     // Re-reads the item and tells the tray what changed, if anything did.
     void refresh();
     void setPosition(uint position) { position_ = position; }
 
     bool connected() const { return bus_.isConnected(); }
+    const QDBusConnection& connection() const { return bus_; }
     QString serviceName() const { return service_; }
 
     QString category() const { return QStringLiteral("Hardware"); }

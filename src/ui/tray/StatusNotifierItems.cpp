@@ -1,5 +1,15 @@
 #include "ui/tray/StatusNotifierItems.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <algorithm>
+#include <cstdio>
+
 #include "ui/tray/StatusBar.h"
 #include "ui/tray/StatusNotifierItem.h"
 
@@ -10,6 +20,18 @@ namespace {
 int nextSerial() {
     static int serial = 0;
     return ++serial;
+}
+
+// A short /proc text, read without blocking and only from a regular file.
+std::string readSmallFile(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat info {};
+    char buffer[64];
+    ssize_t n = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
 }
 
 }  // namespace
@@ -29,7 +51,7 @@ void StatusNotifierItems::added(StatusItem& item, std::size_t) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (auto it = items_.find(all[i]); it != items_.end()) it->second->setPosition(uint(i));
     }
-    published->registerWithWatcher();
+    scheduleRegistration();
 }
 
 void StatusNotifierItems::removed(StatusItem& item) {
@@ -44,11 +66,60 @@ void StatusNotifierItems::changed(StatusItem& item, StatusItem::Part part) {
     if (auto it = items_.find(&item); it != items_.end()) it->second->refresh();
 }
 
+void StatusNotifierItems::scheduleRegistration() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    // Once the whole change is made: the bar creates its items right to left.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            scheduled_ = false;
+            registerAll();
+        },
+        Qt::QueuedConnection);
+}
+
 void StatusNotifierItems::registerAll() {
-    // In bar order, so a tray that keeps arrival order shows them left to right.
-    for (StatusItem* item : bar_.items()) {
-        if (auto it = items_.find(item); it != items_.end()) it->second->registerWithWatcher();
+    queue_.clear();
+    for (StatusItem* item : bar_.items()) queue_.push_back(item->key());
+    if (watcherPrepends()) std::reverse(queue_.begin(), queue_.end());
+    registerNext(++generation_);
+}
+
+void StatusNotifierItems::registerNext(int generation) {
+    // A newer round of registration replaces this one.
+    if (generation != generation_) return;
+    while (!queue_.empty()) {
+        const std::string key = queue_.front();
+        queue_.erase(queue_.begin());
+        StatusNotifierItem* published = nullptr;
+        for (StatusItem* item : bar_.items()) {
+            if (item->key() != key) continue;
+            if (auto it = items_.find(item); it != items_.end()) published = it->second;
+        }
+        if (!published) continue;
+        std::optional<QDBusPendingCall> call = published->registerWithWatcher();
+        if (!call) continue;
+        auto* watcher = new QDBusPendingCallWatcher(*call, this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* done) {
+            done->deleteLater();
+            registerNext(generation);
+        });
+        return;
     }
+}
+
+bool StatusNotifierItems::watcherPrepends() const {
+    if (items_.empty()) return false;
+    QDBusConnectionInterface* interface = items_.begin()->second->connection().interface();
+    if (!interface) return false;
+    const QDBusReply<uint> pid = interface->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    if (!pid.isValid()) return false;
+    // The comm name of the watcher's process: XFCE's panel, or its plugin wrapper.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%u/comm", pid.value());
+    const std::string name = readSmallFile(path);
+    return name.starts_with("xfce4-panel") || name.starts_with("panel-") || name.starts_with("wrapper-2.0");
 }
 
 const StatusNotifierItem* StatusNotifierItems::published(const StatusItem& item) const {

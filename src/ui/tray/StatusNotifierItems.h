@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "ui/tray/StatusPresenter.h"
 
@@ -24,12 +26,22 @@ public:
     void removed(StatusItem& item) override;
     void changed(StatusItem& item, StatusItem::Part part) override;
 
-    // A new watcher knows nothing of us: register every item again.
+    // A new watcher knows nothing of us: register every item again. Items register one at a
+    // time, each after the watcher answered the one before, since trays place items in the
+    // order they hear of them: left to right, except XFCE's, which puts each new one first.
     void registerAll();
+    // Whether the watcher on the bus puts each newly registered item left of the others.
+    bool watcherPrepends() const;
     const StatusNotifierItem* published(const StatusItem& item) const;
 
 private:
+    void registerNext(int generation);
+    void scheduleRegistration();
+
     StatusBar& bar_;
+    std::vector<std::string> queue_;
+    int generation_ = 0;
+    bool scheduled_ = false;
     QString address_;
     std::map<const StatusItem*, StatusNotifierItem*> items_;
 };

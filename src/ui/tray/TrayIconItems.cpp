@@ -44,15 +44,33 @@ void TrayIconItems::changed(StatusItem& item, StatusItem::Part part) {
 
 void TrayIconItems::refresh(StatusItem& item, QSystemTrayIcon& icon, StatusItem::Part part) {
     if (part == StatusItem::Part::picture && item.icon()) {
-        icon.setIcon(templateIcon(*item.icon(), QGuiApplication::palette().color(QPalette::WindowText)));
+        icon.setIcon(templateIcon(*item.icon(), bar_.ink()));
         // Shown once it has a picture: an XEmbed tray would dock an empty slot otherwise.
-        if (!icon.isVisible()) icon.show();
+        if (!icon.isVisible() && !dockScheduled_) {
+            dockScheduled_ = true;
+            // Later, once every item of this change has its picture, so they dock together.
+            QMetaObject::invokeMethod(this, &TrayIconItems::dock, Qt::QueuedConnection);
+        }
     }
     if (part == StatusItem::Part::toolTip || part == StatusItem::Part::title || part == StatusItem::Part::picture) {
-        // No text beside the icon here: the tool tip leads with it.
-        const std::string text = item.label().empty() ? item.toolTip() : item.label() + "\n" + item.toolTip();
-        const QString tip = QString::fromStdString(text);
+        // The tool tip carries the figure already.
+        const QString tip = QString::fromStdString(item.toolTip());
         if (icon.toolTip() != tip) icon.setToolTip(tip);
+    }
+}
+
+void TrayIconItems::dock() {
+    dockScheduled_ = false;
+    // trayer places each newly docked icon left of the earlier ones, so the rightmost item
+    // docks first. An icon docks only after every icon right
+    // of it, or a late picture would put it out of order.
+    const std::vector<StatusItem*> items = bar_.items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        auto icon = icons_.find(*it);
+        if (icon == icons_.end()) continue;
+        if (icon->second->isVisible()) continue;
+        if (!(*it)->icon()) return;
+        icon->second->show();
     }
 }
 

@@ -27,9 +27,12 @@ public:
 
 private:
     void refresh(StatusItem& item, QSystemTrayIcon& icon, StatusItem::Part part);
+    // Docks the icons that have a picture, in the order that puts them left to right.
+    void dock();
 
     StatusBar& bar_;
     std::map<const StatusItem*, QSystemTrayIcon*> icons_;
+    bool dockScheduled_ = false;
 };
 
 }  // namespace vantelo

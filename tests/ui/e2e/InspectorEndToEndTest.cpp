@@ -2,6 +2,8 @@
 // views, a drag across the CPU chart and the way back to live. Screenshots land in the build
 // folder, in e2e-screens/.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 
 #include <QGuiApplication>
@@ -146,6 +148,8 @@ TEST_F(InspectorEndToEnd, TrayClickViewsAndADragAcrossTheCpuChart) {
             return icons.size() == 2;
         },
         20s));
+    // The leftmost icon is the first pin, CPU.
+    std::sort(icons.begin(), icons.end(), [](const Window& a, const Window& b) { return a.x < b.x; });
     click(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
     ASSERT_TRUE(eventually([&] { return popup().has_value(); }));
     const Window p = *popup();

@@ -8,11 +8,25 @@
 #include <QScreen>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <sstream>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QImage>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+
 #include "e2e/XDisplay.h"
 #include "support/TempDir.h"
+#include "tray/PrivateBus.h"
 
 namespace vantelo {
 namespace {
@@ -21,6 +35,87 @@ using namespace std::chrono_literals;
 using test::eventually;
 
 using test::Window;
+
+// The default pins and two more, so the order is more than a coin toss.
+const std::vector<std::string> pinIds{"vantelo-cpu", "vantelo-network", "vantelo-memory", "vantelo-disk-space"};
+
+double luminance(QRgb c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// WCAG contrast ratio: 1 for the same colour, 21 for black on white.
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// One tray icon as seen on screen: its columns, its inked pixels and its strongest ink.
+struct Glyphs {
+    int left = 0, right = 0;
+    int strongPixels = 0;  // pixels at 4.5:1 or more against the panel
+    double bestContrast = 1;
+    int centre() const { return (left + right) / 2; }
+};
+
+// The icons in a strip of panel, told apart by the empty columns between them.
+std::vector<Glyphs> iconsIn(const QImage& strip, QRgb panel) {
+    std::vector<Glyphs> found;
+    int gap = 99;
+    for (int x = 0; x < strip.width(); ++x) {
+        bool ink = false;
+        int strong = 0;
+        double best = 1;
+        for (int y = 0; y < strip.height(); ++y) {
+            const double c = contrast(strip.pixel(x, y), panel);
+            ink |= c > 1.25;
+            if (c >= 4.5) ++strong;
+            best = std::max(best, c);
+        }
+        if (!ink) {
+            ++gap;
+            continue;
+        }
+        // The panel's own furniture (a grip, a frame) is thin: a new icon starts after a gap.
+        if (gap >= 4 || found.empty()) {
+            if (!found.empty() && found.back().right - found.back().left < 6) found.pop_back();
+            found.push_back({x, x});
+        }
+        gap = 0;
+        Glyphs& g = found.back();
+        g.right = x;
+        g.strongPixels += strong;
+        g.bestContrast = std::max(g.bestContrast, best);
+    }
+    if (!found.empty() && found.back().right - found.back().left < 6) found.pop_back();
+    return found;
+}
+
+// Answers the settings portal's Read for the appearance's colour scheme, as a desktop's
+// portal does, so the application hears "prefer dark".
+class PortalStandIn : public QDBusVirtualObject {
+public:
+    explicit PortalStandIn(uint scheme) : scheme_(scheme) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != "org.freedesktop.portal.Settings" || message.member() != "Read") return false;
+        const QVariantList args = message.arguments();
+        if (args.size() == 2 && args[0] == "org.freedesktop.appearance" && args[1] == "color-scheme") {
+            ++reads;
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(scheme_))))));
+        } else {
+            connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
+        }
+        return true;
+    }
+    int reads = 0;
+
+private:
+    uint scheme_;
+};
 
 class TrayEndToEnd : public ::testing::Test {
 protected:
@@ -37,12 +132,13 @@ protected:
         gui = std::make_unique<QGuiApplication>(argc, argv);
     }
 
-    test::ChildProcess::Options app() const {
+    // On `bus`, or by default on a bus where nobody listens: no StatusNotifierWatcher, so the
+    // XEmbed path.
+    test::ChildProcess::Options app(const std::string& bus = {}) const {
         test::ChildProcess::Options o;
         o.arguments = {test::vanteloExecutable()};
         o.environment = {"DISPLAY=" + display.name(),
-                         // A bus where nobody listens: no StatusNotifierWatcher, so the XEmbed path.
-                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+                         "DBUS_SESSION_BUS_ADDRESS=" + (bus.empty() ? "unix:path=" + (dir / "no-bus").string() : bus),
                          "XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
                          "VANTELO_DATA_DIRECTORY=" + (dir / "data").string(),
                          // Qt's own X11 allocations would fail the exit status of the sanitized build.
@@ -60,11 +156,53 @@ protected:
         return icons;
     }
     bool popupShown() const { return !windows("--onlyvisible --name '^Vantelo Inspector$'").empty(); }
+    std::optional<Window> popup() const {
+        const auto shown = windows("--onlyvisible --name '^Vantelo Inspector$'");
+        if (shown.empty()) return std::nullopt;
+        return shown.front();
+    }
 
-    void screenshot(const std::string& name) const {
+    static std::filesystem::path screens() {
         const std::filesystem::path folder = std::filesystem::path(VANTELO_BINARY_DIR).parent_path() / "e2e-screens";
         std::filesystem::create_directories(folder);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString((folder / name).string()));
+        return folder;
+    }
+    void screenshot(const std::string& name) const {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString((screens() / name).string()));
+    }
+    static QImage grab(const QRect& area) {
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+    static void click(const std::string& display, int x, int y) {
+        test::run(display, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+
+    // The application's settings file, written before it starts.
+    void writeSettings(const std::string& lines) const {
+        std::filesystem::create_directories(dir / "config" / "Vantelo");
+        std::ofstream(dir / "config" / "Vantelo" / "Vantelo.conf") << "[General]\n" << lines;
+    }
+
+    // Checks a panel strip: the items in pin order, each with its figure inked clearly against
+    // the panel. Returns the icons found.
+    std::vector<Glyphs> readableIcons(const QRect& strip, QRgb panel, std::size_t count) const {
+        std::vector<Glyphs> icons;
+        const bool seen = eventually(
+            [&] {
+                icons = iconsIn(grab(strip), panel);
+                if (icons.size() != count) return false;
+                // A figure is drawn: far more than a symbol's few strong pixels.
+                for (const Glyphs& g : icons)
+                    if (g.strongPixels < 40 || g.bestContrast < 4.5) return false;
+                return true;
+            },
+            30s);
+        EXPECT_TRUE(seen) << icons.size() << " icons";
+        for (const Glyphs& g : icons) {
+            EXPECT_GE(g.bestContrast, 4.5) << "icon at x " << strip.x() + g.left;
+            EXPECT_LE(g.right - g.left, 24) << "icon at x " << strip.x() + g.left;
+        }
+        return icons;
     }
 
     // The recorder: the child of `parent` (field 4 of /proc/<pid>/stat is the parent's pid).
@@ -133,6 +271,222 @@ TEST_F(TrayEndToEnd, IconsInAnXEmbedTrayOpenThePopupAndASecondLaunchReopensIt) {
     EXPECT_TRUE(first.waitFor(3500ms));
     EXPECT_TRUE(eventually([&] { return gone(*recorder); }, 3500ms));
 }
+
+// lxqt-panel from Debian, with its StatusNotifierItem host, on a bus of the test's own.
+class LxqtPanelEndToEnd : public TrayEndToEnd {
+protected:
+    // A short panel in the middle of the top edge, so a popup for each icon has its own place.
+    static constexpr int panelLeft = 362, panelWidth = 300, panelHeight = 28;
+
+    void runOn(bool dark) {
+        ASSERT_TRUE(bus.running());
+        const std::filesystem::path config = dir / "config";
+        std::filesystem::create_directories(config / "lxqt");
+        const char* colour = dark ? "#2b2b2b" : "#eeeeec";
+        std::ofstream(config / "lxqt" / "panel.conf")
+            << "[General]\n__userfile__=true\n\n[panel1]\nplugins=statusnotifier\nposition=Top\nalignment=0\n"
+            << "width=" << panelWidth << "\nwidth-percent=false\npanelSize=" << panelHeight
+            << "\niconSize=22\nlineCount=1\ndesktop=0\nopacity=100\nbackground-color=\"" << colour
+            << "\"\n\n[statusnotifier]\ntype=statusnotifier\n";
+        std::ofstream(config / "lxqt" / "lxqt.conf")
+            << "[General]\n__userfile__=true\ntheme=" << (dark ? "dark" : "light") << "\n";
+        writeSettings("pins=CPU, Network, Memory, Disk Space\n");
+
+        // A dark desktop says so through its settings portal; the application must follow it.
+        const QString sideName = QStringLiteral("stand-in-%1").arg(dark ? "dark" : "light");
+        QDBusConnection side = QDBusConnection::connectToBus(bus.address(), sideName);
+        struct Disconnect {
+            QString name;
+            ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
+        } disconnect{sideName};
+        PortalStandIn portal(1);
+        if (dark) {
+            ASSERT_TRUE(side.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+            ASSERT_TRUE(side.registerService("org.freedesktop.portal.Desktop"));
+        }
+
+        test::ChildProcess::Options panelOptions;
+        panelOptions.arguments = {"/usr/bin/lxqt-panel"};
+        panelOptions.environment = {"DISPLAY=" + display.name(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address().toStdString(),
+                                    "XDG_CONFIG_HOME=" + config.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                    "HOME=" + dir.path().string()};
+        panelOptions.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
+        test::ChildProcess panel(panelOptions);
+        ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^LXQt Panel$'").empty(); }, 20s));
+        ASSERT_TRUE(eventually([&] { return watcherItems(side).has_value(); }, 20s));
+
+        test::ChildProcess vantelo(app(bus.address().toStdString()));
+        // Registered one at a time in pin order; lxqt-panel places them in that order.
+        std::vector<QString> ids;
+        ASSERT_TRUE(eventually(
+            [&] {
+                ids.clear();
+                for (const QString& entry : watcherItems(side).value_or(QStringList{})) ids.push_back(idOf(side, entry));
+                return ids.size() == pinIds.size();
+            },
+            30s));
+        for (std::size_t i = 0; i < pinIds.size(); ++i) EXPECT_EQ(ids[i].toStdString(), pinIds[i]) << i;
+
+        // Inside the panel's frame.
+        const QRect strip(panelLeft + 2, 2, panelWidth - 6, panelHeight - 5);
+        const QRgb background = grab(QRect(panelLeft + panelWidth - 12, panelHeight / 2, 1, 1)).pixel(0, 0);
+        EXPECT_LT(std::abs(qGray(background) - (dark ? 0x2b : 0xee)), 12) << "the panel took its colour";
+        const std::vector<Glyphs> icons = readableIcons(strip, background, pinIds.size());
+        const std::string name = dark ? "lxqt-panel-dark.png" : "lxqt-panel-light.png";
+        grab(strip).save(QString::fromStdString((screens() / name).string()));
+        ASSERT_EQ(icons.size(), pinIds.size());
+        if (dark) {
+            EXPECT_GE(portal.reads, 1);
+        }
+
+        // A click opens the popup under the icon, clear of the panel although it reserved no space
+        // (there is no window manager here to reserve it).
+        const int y = panelHeight / 2;
+        click(display.name(), strip.x() + icons[0].centre(), y);
+        std::optional<Window> first;
+        ASSERT_TRUE(eventually([&] { return (first = popup()).has_value(); }));
+        EXPECT_GE(first->y, panelHeight);
+        EXPECT_LE(first->y, panelHeight + 8);
+        EXPECT_LE(first->x, strip.x() + icons[0].centre());
+        EXPECT_GE(first->x + first->width, strip.x() + icons[0].centre());
+        screenshot(dark ? "lxqt-popup-dark.png" : "lxqt-popup-light.png");
+
+        // One click on another item moves the popup there.
+        click(display.name(), strip.x() + icons[2].centre(), y);
+        std::optional<Window> moved;
+        EXPECT_TRUE(eventually([&] {
+            moved = popup();
+            return moved && moved->x == first->x + (icons[2].centre() - icons[0].centre());
+        })) << (moved ? moved->x : -1);
+
+        // And one on that item again closes it.
+        click(display.name(), strip.x() + icons[2].centre(), y);
+        EXPECT_TRUE(eventually([&] { return !popupShown(); }));
+
+        vantelo.signal(SIGTERM);
+        EXPECT_TRUE(vantelo.waitFor(5s));
+    }
+
+    static std::optional<QStringList> watcherItems(const QDBusConnection& side) {
+        QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QString("org.kde.StatusNotifierWatcher") << QString("RegisteredStatusNotifierItems");
+        const QDBusMessage reply = side.call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+        return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toStringList();
+    }
+
+    // "service/path" as the watcher lists it, to the item's Id.
+    static QString idOf(const QDBusConnection& side, const QString& entry) {
+        const qsizetype slash = entry.indexOf('/');
+        QDBusMessage get = QDBusMessage::createMethodCall(entry.left(slash), slash < 0 ? "/StatusNotifierItem" : entry.mid(slash),
+                                                          "org.freedesktop.DBus.Properties", "Get");
+        get << QString("org.kde.StatusNotifierItem") << QString("Id");
+        const QDBusMessage reply = side.call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+        return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toString();
+    }
+
+    test::PrivateBus bus;
+};
+
+TEST_F(LxqtPanelEndToEnd, ItemsInPinOrderWithTheirFiguresReadableOnALightPanelAndClicksMoveThePopup) { runOn(false); }
+
+TEST_F(LxqtPanelEndToEnd, OnADarkPanelTheIconsFollowTheDesktopsDarkPreference) { runOn(true); }
+
+// trayer, an XEmbed tray, tinted light and dark. trayer says nothing of its colours, so the dark
+// run sets _NET_SYSTEM_TRAY_COLORS on its selection window, as XFCE's tray does.
+class XEmbedTrayEndToEnd : public TrayEndToEnd {
+protected:
+    static constexpr int trayHeight = 24;
+
+    void runOn(bool dark) {
+        test::ChildProcess::Options trayer;
+        // Centred, so the popup of each icon has a place of its own rather than the screen's edge.
+        trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "center", "--widthtype", "pixel", "--width",
+                            "240", "--heighttype", "pixel", "--height", std::to_string(trayHeight), "--tint",
+                            dark ? "0x2b2b2b" : "0xeeeeec", "--transparent", "true", "--alpha", "0"};
+        trayer.environment = {"DISPLAY=" + display.name()};
+        test::ChildProcess tray(trayer);
+        ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^panel$'").empty(); }));
+        if (dark) {
+            ASSERT_TRUE(eventually([&] { return setTrayForeground(0xf2f2); }));
+        }
+        writeSettings("pins=CPU, Network, Memory, Disk Space\n");
+        test::ChildProcess vantelo(app());
+        std::vector<Window> icons;
+        ASSERT_TRUE(eventually([&] { return (icons = trayIcons()).size() == pinIds.size(); }, 20s));
+        // The items are made right to left, so window ids rise from Disk Space to CPU: the
+        // leftmost icon must be the last one made.
+        std::sort(icons.begin(), icons.end(), [](const Window& a, const Window& b) { return a.x < b.x; });
+        for (std::size_t i = 1; i < icons.size(); ++i)
+            EXPECT_GT(std::stoul(icons[i - 1].id), std::stoul(icons[i].id)) << "icon " << i << " is out of pin order";
+
+        const QRect strip(icons.front().x, icons.front().y, icons.back().x + icons.back().width - icons.front().x,
+                          icons.front().height);
+        const Window panel = windows("--onlyvisible --name '^panel$'").front();
+        const QRgb background = grab(QRect(panel.x + 3, trayHeight / 2, 1, 1)).pixel(0, 0);
+        EXPECT_LT(std::abs(qGray(background) - (dark ? 0x2b : 0xee)), 12) << "the tray took its tint";
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (const Window& w : icons) {
+                    const std::vector<Glyphs> seen = iconsIn(grab(QRect(w.x, w.y, w.width, w.height)), background);
+                    if (seen.empty() || seen.front().strongPixels < 40 || seen.front().bestContrast < 4.5) return false;
+                }
+                return true;
+            },
+            30s))
+            << "every icon shows its figure clearly";
+        grab(QRect(panel.x, panel.y, panel.width, panel.height))
+            .save(QString::fromStdString((screens() / (dark ? "trayer-dark.png" : "trayer-light.png")).string()));
+
+        click(display.name(), icons[0].x + icons[0].width / 2, icons[0].y + icons[0].height / 2);
+        std::optional<Window> first;
+        ASSERT_TRUE(eventually([&] { return (first = popup()).has_value(); }));
+        EXPECT_GE(first->y, trayHeight);
+        EXPECT_LE(first->y, trayHeight + 8);
+        EXPECT_LE(first->x, icons[0].x + icons[0].width / 2);
+        EXPECT_GE(first->x + first->width, icons[0].x + icons[0].width / 2);
+
+        click(display.name(), icons[2].x + icons[2].width / 2, icons[2].y + icons[2].height / 2);
+        std::optional<Window> moved;
+        EXPECT_TRUE(eventually([&] {
+            moved = popup();
+            return moved && moved->x == first->x + (icons[2].x - icons[0].x);
+        })) << (moved ? moved->x : -1) << " after " << first->x;
+        screenshot(dark ? "trayer-popup-dark.png" : "trayer-popup-light.png");
+
+        vantelo.signal(SIGTERM);
+        EXPECT_TRUE(vantelo.waitFor(5s));
+    }
+
+    // Sets the tray's declared foreground (16 bits a channel, grey) on its selection owner.
+    static bool setTrayForeground(std::uint32_t grey) {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) return false;
+        auto atom = [c](const char* name) {
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(r);
+            return a;
+        };
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+        const xcb_window_t window = owner ? owner->owner : xcb_window_t(XCB_NONE);
+        std::free(owner);
+        if (window == XCB_NONE) return false;
+        const std::uint32_t colours[12] = {grey, grey, grey, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32, 12,
+                            colours);
+        xcb_flush(c);
+        return true;
+    }
+};
+
+TEST_F(XEmbedTrayEndToEnd, IconsInPinOrderWithTheirFiguresReadableOnALightTrayAndClicksMoveThePopup) { runOn(false); }
+
+TEST_F(XEmbedTrayEndToEnd, OnADarkTrayTheIconsTakeTheTraysDeclaredForeground) { runOn(true); }
 
 TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpens) {
     test::ChildProcess first(app());

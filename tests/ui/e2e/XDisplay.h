@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -86,12 +87,13 @@ inline std::vector<Window> windows(const std::string& display, const std::string
     return out;
 }
 
-// Polls `done` until it holds or the time is up.
+// Polls `done` until it holds or the time is up, answering the test's own D-Bus objects meanwhile.
 template <typename Predicate>
 bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;

@@ -95,6 +95,8 @@ TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
         {"cpuMenuStyle", [&] { choose("cpuStyle", "Total load history"); }, "History"},
         {"cpuMenuStyle", [&] { choose("cpuStyle", "Cluster load"); }, "Clusters"},
         {"provider", [&] { choose("provider", "Claude Code"); }, "Claude Code"},
+        {"trayIcons", [&] { choose("trayIcons", "Light, for dark panels"); }, "Light"},
+        {"trayIcons", [&] { choose("trayIcons", "Automatic"); }, "Automatic"},
         {"pins", [&] { child<QCheckBox>("Memory")->click(); }, "CPU,Network,Memory"},
         {"pins", [&] { child<QCheckBox>("CPU")->click(); }, "Network,Memory"},
         {"pins", [&] { child<QCheckBox>("CPU")->click(); }, "Network,Memory,CPU"},

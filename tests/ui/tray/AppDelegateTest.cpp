@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/tray/TrayInk.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -85,6 +87,8 @@ TEST_F(AppDelegateTest, DrawsOnlyWhenTheSignatureChanges) {
     feed(reading(0, 37));
     EXPECT_EQ(draws("CPU"), 2);
     EXPECT_EQ(draws("Network"), 2);
+    // The figure is drawn into the Memory icon too.
+    EXPECT_EQ(draws("Memory"), 2);
     EXPECT_EQ(tray.find("CPU")->label(), "37%");
     EXPECT_EQ(tray.find("Network")->label(), "↓ 1.23 KB/s ↑ 30 B/s");
     const int titles = tray.count("Memory", Part::title);
@@ -93,7 +97,7 @@ TEST_F(AppDelegateTest, DrawsOnlyWhenTheSignatureChanges) {
     feed(reading(2, 37));
     EXPECT_EQ(draws("CPU"), 2);
     EXPECT_EQ(draws("Network"), 2);
-    EXPECT_EQ(draws("Memory"), 1);
+    EXPECT_EQ(draws("Memory"), 2);
     EXPECT_EQ(tray.count("Memory", Part::title), titles);
     EXPECT_EQ(tray.count("CPU", Part::toolTip), 2);
 
@@ -106,6 +110,7 @@ TEST_F(AppDelegateTest, DrawsOnlyWhenTheSignatureChanges) {
     ageBy(10);
     EXPECT_EQ(draws("CPU"), 4);
     EXPECT_EQ(draws("Network"), 3);
+    EXPECT_EQ(draws("Memory"), 3);
     EXPECT_EQ(tray.find("CPU")->label(), "· 37%");
     EXPECT_EQ(tray.find("Memory")->title(), "· 2.5 GB");
     for (const char* key : {"CPU", "Network", "Memory"})
@@ -117,7 +122,25 @@ TEST_F(AppDelegateTest, DrawsOnlyWhenTheSignatureChanges) {
     delegate->model().setCpuMenuStyle("History");
     test::DelegateFixture::settle();
     EXPECT_EQ(draws("CPU"), 5);
-    EXPECT_EQ(draws("Memory"), 1);
+    EXPECT_EQ(draws("Memory"), 3);
+}
+
+TEST_F(AppDelegateTest, TheIconColourSettingRedrawsEveryIconAtOnce) {
+    launch({"CPU", "Memory"});
+    const int cpu = tray.count("CPU", Part::picture), memory = tray.count("Memory", Part::picture);
+    delegate->model().setTrayIcons("Light");
+    test::DelegateFixture::settle();
+    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::lightInk());
+    EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
+    EXPECT_EQ(tray.count("Memory", Part::picture), memory + 1);
+    // The same choice again draws nothing.
+    delegate->model().setTrayIcons("Light");
+    test::DelegateFixture::settle();
+    EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
+    delegate->model().setTrayIcons("Dark");
+    test::DelegateFixture::settle();
+    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::darkInk());
+    EXPECT_EQ(tray.count("Memory", Part::picture), memory + 2);
 }
 
 TEST_F(AppDelegateTest, CpuPointsFollowTheMenuStyle) {
@@ -144,15 +167,17 @@ TEST_F(AppDelegateTest, CpuPointsFollowTheMenuStyle) {
 
 TEST_F(AppDelegateTest, ToolTipsAndAccessibleTexts) {
     launch({"CPU", "Memory", "Disk Space"});
-    EXPECT_EQ(tray.find("CPU")->toolTip(), "Vantelo · CPU · awaiting fresh readings");
+    EXPECT_EQ(tray.find("CPU")->toolTip(), "Vantelo · CPU · … · awaiting fresh readings");
+    EXPECT_EQ(tray.find("Memory")->toolTip(), "Vantelo · Memory · — · awaiting fresh readings");
     EXPECT_EQ(tray.find("CPU")->accessibleText(), "Vantelo CPU · …");
     EXPECT_EQ(tray.find("Memory")->accessibleText(), "Vantelo Memory · —");
     feed(reading(0, 37));
-    EXPECT_EQ(tray.find("CPU")->toolTip(), "Vantelo · CPU");
+    EXPECT_EQ(tray.find("CPU")->toolTip(), "Vantelo · CPU · 37%");
+    EXPECT_EQ(tray.find("Memory")->toolTip(), "Vantelo · Memory · 2.5 GB");
     EXPECT_EQ(tray.find("CPU")->accessibleText(), "Vantelo CPU 37%");
     EXPECT_EQ(tray.find("Memory")->accessibleText(), "Vantelo Memory 2.5 GB");
     EXPECT_EQ(tray.find("Disk Space")->title(), "120 GB");
-    EXPECT_EQ(tray.find("Disk Space")->toolTip(), "Vantelo · Disk Space");
+    EXPECT_EQ(tray.find("Disk Space")->toolTip(), "Vantelo · Disk Space · 120 GB");
 }
 
 TEST_F(AppDelegateTest, NetworkDetailNamesTheRouteAndEveryLink) {
@@ -162,7 +187,7 @@ TEST_F(AppDelegateTest, NetworkDetailNamesTheRouteAndEveryLink) {
     r.links = std::vector<LinkReading>{{"wlan0", "Wi-Fi", 0, 0, 1200, std::nullopt}, {"eth0", "Ethernet", 0, 0, 0, 45e6}};
     feed(r);
     const std::string detail = "Default route: Wi-Fi (wlan0) · Wi-Fi (wlan0) ↓ 1.2 KB/s ↑ —\nEthernet (eth0) ↓ 0 B/s ↑ 45.0 MB/s";
-    EXPECT_EQ(tray.find("Network")->toolTip(), "Vantelo · Network · " + detail);
+    EXPECT_EQ(tray.find("Network")->toolTip(), "Vantelo · Network · ↓ 1.23 KB/s ↑ 30 B/s · " + detail);
     EXPECT_EQ(tray.find("Network")->accessibleText(), "Vantelo Network ↓ 1.23 KB/s\n↑ 30 B/s · " + detail);
 
     struct Case {

@@ -29,5 +29,32 @@ TEST(PopupPlacement, BelowATopPanelAboveABottomOneAndAlwaysOnScreen) {
     }
 }
 
+TEST(PopupPlacement, BesideThePanelNeverOverItEvenWithoutAReservedArea) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(545, 610);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QRect area;  // what the screen says is free: the whole screen when the panel reserves nothing
+        QRect panel;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"top panel, click near its top", QRect(960, 3, 1, 1), screen, QRect(0, 0, 1920, 28), {688, 32}},
+        {"top panel that reserved its space", QRect(960, 3, 1, 1), QRect(0, 28, 1920, 1052), QRect(0, 0, 1920, 28),
+         {688, 32}},
+        {"tall bottom panel", QRect(1000, 1075, 1, 1), screen, QRect(0, 1032, 1920, 48), {728, 418}},
+        {"short centred top panel", QRect(400, 10, 1, 1), screen, QRect(362, 0, 300, 28), {128, 32}},
+        {"left panel", QRect(10, 500, 1, 1), screen, QRect(0, 0, 40, 1080), {44, 195}},
+        {"right panel near the bottom", QRect(1900, 1070, 1, 1), screen, QRect(1880, 0, 40, 1080), {1331, 470}},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = popupPlacement(c.anchor, size, c.area, c.panel);
+        EXPECT_EQ(placed.topLeft(), c.topLeft) << c.name;
+        EXPECT_FALSE(placed.intersects(c.panel)) << c.name;
+        EXPECT_TRUE(c.area.contains(placed)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vantelo

@@ -97,12 +97,16 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithItsOwnIdAndProperties) {
         EXPECT_TRUE(ink);
     }
     EXPECT_EQ(ids, (QSet<QString>{"vantelo-cpu", "vantelo-network", "vantelo-memory"}));
+    // One at a time in pin order, since trays place items in the order they hear of them.
+    QStringList order;
+    for (const QString& service : watcher.services) order << properties(service).value("Id").toString();
+    EXPECT_EQ(order, (QStringList{"vantelo-cpu", "vantelo-network", "vantelo-memory"}));
     EXPECT_EQ(titles.size(), 3);
 
     const QVariantMap cpu = properties(serviceWithId("vantelo-cpu"));
     EXPECT_EQ(cpu.value("XAyatanaLabel").toString(), "· …");
     EXPECT_EQ(cpu.value("XAyatanaLabelGuide").toString(), "· 100%");
-    EXPECT_EQ(unpack<SniToolTip>(cpu.value("ToolTip")).title, "Vantelo · CPU · awaiting fresh readings");
+    EXPECT_EQ(unpack<SniToolTip>(cpu.value("ToolTip")).title, "Vantelo · CPU · … · awaiting fresh readings");
     const QVariantMap network = properties(serviceWithId("vantelo-network"));
     EXPECT_EQ(network.value("XAyatanaLabel").toString(), "· ↓ — ↑ —");
 

@@ -1,0 +1,149 @@
+// The figures in the tray icons, and the colour they are drawn in.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "ImageProbe.h"
+#include "tray/DelegateFixture.h"
+#include "tray/PrivateBus.h"
+#include "ui/StatusTexts.h"
+#include "ui/status/PixelFont.h"
+#include "ui/status/TrayIcon.h"
+#include "ui/tray/TrayInk.h"
+
+namespace vantelo {
+namespace {
+
+TEST(TrayFigures, CompactRatesAndFiguresFitASquare) {
+    const std::pair<std::optional<double>, std::string> rates[] = {
+        {std::nullopt, "—"}, {-1.0, "—"}, {INFINITY, "—"}, {0.0, "0"},        {999.4, "999"},
+        {999.5, "1.0K"},     {1234, "1.2K"}, {9949, "9.9K"}, {9950, "10K"}, {45e6, "45M"},
+        {999.4e3, "999K"},   {2.5e12, "2.5T"}, {7e15, "7000T"},
+    };
+    for (const auto& [value, text] : rates) EXPECT_EQ(StatusTexts::compactRate(value), text) << text;
+
+    const std::pair<std::string, StatusTexts::Figure> figures[] = {
+        {"7.8 GB", {"7.8", "GB"}},   {"412.4 GB", {"412", "GB"}}, {"9.96 GB", {"10", "GB"}},
+        {"62 °C", {"62", "°C"}},     {"85%", {"85", "%"}},        {"—", {"—", ""}},
+        {"-3.5 W", {"-3.5", "W"}},   {"", {"", ""}},              {"1450 RPM", {"1450", "RPM"}},
+    };
+    for (const auto& [text, figure] : figures) EXPECT_EQ(StatusTexts::compactFigure(text), figure) << text;
+}
+
+TEST(TrayFigures, ReadoutsDrawLargeFiguresInsideAOneUnitMargin) {
+    using test::alphaAt;
+    using test::inkBounds;
+    // Wide figures at both scales: every icon keeps its outer columns clear, since XEmbed trays
+    // put the squares edge to edge.
+    const TemplateImage icons[] = {
+        TrayIcon::cpuReadout("100%", {100, 100}, "Clusters", 2, false),
+        TrayIcon::networkReadout("999K", "1.2M", {5.0}, {5.0}, false),
+        TrayIcon::figureReadout("914", "MB", "memorychip", {}, false),
+        TrayIcon::figureReadout("1450", "RPM", std::nullopt, {1.0, 2.0}, false),
+    };
+    for (qreal ratio : {1.0, 2.0}) {
+        for (const TemplateImage& icon : icons) {
+            const QImage image = icon.render(ratio);
+            const auto box = inkBounds(image, image.rect(), 128);
+            ASSERT_TRUE(box);
+            EXPECT_GE(box->left(), int(ratio)) << ratio;
+            EXPECT_LE(box->right(), image.width() - 1 - int(ratio)) << ratio;
+        }
+    }
+    EXPECT_EQ(PixelFont::width("100", 2), 20);
+    // The "3" of "37%" in large figures: solid top bar two units high at 1×, glyphs crisp (no
+    // partly covered pixels in the figure's rows).
+    const QImage cpu = TrayIcon::cpuReadout("37%", {}, "Cores", 4, false).render(1);
+    int partial = 0;
+    for (int y = 1; y <= 10; ++y)
+        for (int x = 0; x < 22; ++x) partial += alphaAt(cpu, x, y) > 0 && alphaAt(cpu, x, y) < 255;
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(alphaAt(cpu, 3, 1), 255);
+    EXPECT_EQ(alphaAt(cpu, 3, 2), 255);
+    // Stale: the same figure at reduced strength.
+    const QImage stale = TrayIcon::cpuReadout("37%", {}, "Cores", 4, true).render(1);
+    EXPECT_GT(alphaAt(stale, 3, 1), 60);
+    EXPECT_LT(alphaAt(stale, 3, 1), 160);
+}
+
+TEST(TrayInkColour, TheUsersChoiceThenTheTrayThenTheDesktopThenThePalette) {
+    using Scheme = TrayInk::Scheme;
+    const QColor palette(0x30, 0x30, 0x30);
+    const QColor tray(0xe0, 0xd0, 0xc0);
+    struct Case {
+        const char* what;
+        std::string choice;
+        std::optional<QColor> tray;
+        std::optional<Scheme> portal;
+        QColor ink;
+    };
+    const Case cases[] = {
+        {"nothing said", "Automatic", std::nullopt, std::nullopt, palette},
+        {"portal without preference", "Automatic", std::nullopt, Scheme::none, palette},
+        {"desktop prefers dark", "Automatic", std::nullopt, Scheme::dark, TrayInk::lightInk()},
+        {"desktop prefers light", "Automatic", std::nullopt, Scheme::light, TrayInk::darkInk()},
+        {"the tray's own foreground wins", "Automatic", tray, Scheme::light, tray},
+        {"user's light icons", "Light", tray, Scheme::light, TrayInk::lightInk()},
+        {"user's dark icons", "Dark", std::nullopt, Scheme::dark, TrayInk::darkInk()},
+        {"an unknown choice is automatic", "Sepia", std::nullopt, Scheme::dark, TrayInk::lightInk()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TrayInk::resolve(c.choice, c.tray, c.portal, palette), c.ink) << c.what;
+}
+
+// The settings portal, as far as the appearance goes: answers Read and announces changes.
+class Portal : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "Read") return false;
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(scheme))))));
+        return true;
+    }
+    uint scheme = 2;
+};
+
+TEST(TrayInkColour, FollowsTheSettingsPortalAndItsChangesAtOnce) {
+    test::PrivateBus bus;
+    ASSERT_TRUE(bus.running());
+    QDBusConnection side = QDBusConnection::connectToBus(bus.address(), "ink-portal");
+    Portal portal;
+    ASSERT_TRUE(side.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+    ASSERT_TRUE(side.registerService("org.freedesktop.portal.Desktop"));
+    {
+        QDBusConnection appSide = QDBusConnection::connectToBus(bus.address(), "ink-app");
+        TrayInk ink(appSide);
+        std::vector<QColor> heard;
+        QObject::connect(&ink, &TrayInk::changed, [&](const QColor& c) { heard.push_back(c); });
+        ASSERT_TRUE(test::waitFor([&] { return ink.portalScheme() == TrayInk::Scheme::light; }));
+        EXPECT_EQ(ink.ink(), TrayInk::darkInk());
+
+        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                         "org.freedesktop.portal.Settings", "SettingChanged");
+        signal << QString("org.freedesktop.appearance") << QString("color-scheme")
+               << QVariant::fromValue(QDBusVariant(uint(1)));
+        ASSERT_TRUE(side.send(signal));
+        ASSERT_TRUE(test::waitFor([&] { return ink.ink() == TrayInk::lightInk(); }));
+        EXPECT_EQ(heard.back(), TrayInk::lightInk());
+
+        // Another namespace's change is not ours.
+        QDBusMessage other = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                        "org.freedesktop.portal.Settings", "SettingChanged");
+        other << QString("org.gnome.desktop.interface") << QString("color-scheme")
+              << QVariant::fromValue(QDBusVariant(uint(2)));
+        side.send(other);
+        ink.setChoice("Dark");
+        EXPECT_EQ(ink.ink(), TrayInk::darkInk());
+        ink.setChoice("Automatic");
+        EXPECT_EQ(ink.ink(), TrayInk::lightInk());
+    }
+    QDBusConnection::disconnectFromBus("ink-app");
+    QDBusConnection::disconnectFromBus("ink-portal");
+}
+
+}  // namespace
+}  // namespace vantelo
