@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,6 +34,7 @@
 #include "ui/inspector/SummaryLine.h"
 #include "ui/inspector/SystemRowsView.h"
 #include "ui/latency/LatencyView.h"
+#include "ui/status/SystemSymbol.h"
 #include "ui/theme/ActiveTheme.h"
 #include "ui/wish/DraftState.h"
 #include "ui/wish/WishArea.h"
@@ -57,14 +60,26 @@ enum ColumnSlot {
     columnSlots
 };
 
-// A theme icon where the desktop has one, else a plain glyph that every font carries.
-void setSymbol(QToolButton* button, const char* iconName, const QString& glyph) {
-    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(iconName));
-    if (icon.isNull()) {
-        button->setText(glyph);
-    } else {
-        button->setIcon(icon);
+// The header's symbols in the theme's ink at 1× and 2×: a desktop icon in its own colours can
+// vanish on a dark palette, and a text glyph is tiny or missing in many fonts.
+QIcon inkSymbol(std::string_view name, const QColor& ink) {
+    QIcon icon;
+    const std::optional<SystemSymbol> symbol = SystemSymbol::named(name);
+    if (!symbol) return icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(InspectorPanel::headerSymbolSize, InspectorPanel::headerSymbolSize) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        symbol->draw(painter, QRectF(1, 1, InspectorPanel::headerSymbolSize - 2, InspectorPanel::headerSymbolSize - 2));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(0, 0, InspectorPanel::headerSymbolSize, InspectorPanel::headerSymbolSize), ink);
+        painter.end();
+        icon.addPixmap(pixmap);
     }
+    return icon;
 }
 
 // Text on the control's tint must stay readable whether the tint is white, ink or a trace colour.
@@ -165,10 +180,10 @@ void InspectorPanel::buildHeader(QVBoxLayout* layout) {
 
     gear_ = new QToolButton(this);
     gear_->setObjectName(QStringLiteral("settings"));
-    setSymbol(gear_, "preferences-system", QStringLiteral("⚙"));
     gear_->setToolTip(QStringLiteral("Settings"));
     gear_->setAccessibleName(QStringLiteral("Settings"));
     gear_->setAutoRaise(true);
+    gear_->setIconSize(QSize(headerSymbolSize, headerSymbolSize));
     connect(gear_, &QToolButton::clicked, this, &InspectorPanel::settingsRequested);
     header->addWidget(gear_);
 
@@ -184,9 +199,9 @@ void InspectorPanel::buildHeader(QVBoxLayout* layout) {
 
     menuButton_ = new QToolButton(this);
     menuButton_->setObjectName(QStringLiteral("menu"));
-    setSymbol(menuButton_, "open-menu", QStringLiteral("⋯"));
     menuButton_->setAccessibleName(QStringLiteral("Vantelo menu"));
     menuButton_->setAutoRaise(true);
+    menuButton_->setIconSize(QSize(headerSymbolSize, headerSymbolSize));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
     menuButton_->setMenu(menu_);
     menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -289,6 +304,8 @@ void InspectorPanel::showEvent(QShowEvent* event) {
 }
 
 void InspectorPanel::applyTheme() {
+    gear_->setIcon(inkSymbol("gearshape", theme_.ink));
+    menuButton_->setIcon(inkSymbol("ellipsis.circle", theme_.ink));
     setPalette(widgetPalette(theme_, palette()));
     setFont(bodyFont(theme_));
     scroll_->viewport()->setAutoFillBackground(false);

@@ -52,6 +52,7 @@ public:
     static constexpr int panelHeight = 610;
     static constexpr int padding = 12;
     static constexpr int spacing = 8;
+    static constexpr int headerSymbolSize = 16;
 
     // What the header says about the host.
     struct Machine {

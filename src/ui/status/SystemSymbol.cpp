@@ -15,13 +15,15 @@ struct Known {
     std::string_view theme;
 };
 
-constexpr std::array<Known, 6> known{{
+constexpr std::array<Known, 8> known{{
     {"wifi", "network-wireless-symbolic"},
     {"cable.connector.horizontal", "network-wired-symbolic"},
     {"network", "network-workgroup-symbolic"},
     {"memorychip", "memory-symbolic"},
     {"internaldrive", "drive-harddisk-symbolic"},
     {"gauge.with.dots.needle.50percent", "utilities-system-monitor-symbolic"},
+    {"gearshape", "emblem-system-symbolic"},
+    {"ellipsis.circle", "view-more-symbolic"},
 }};
 
 // A template keeps only the alpha channel, so a full-colour icon (which the theme lookup may hand
@@ -163,6 +165,30 @@ void SystemSymbol::drawOwn(QPainter& painter) const {
         painter.drawEllipse(c, 1.3, 1.3);
         for (QPointF dot : {QPointF(3.2, 8.2), QPointF(3.9, 5.2), QPointF(8.1, 5.2), QPointF(8.8, 8.2)})
             painter.drawEllipse(dot, 0.55, 0.55);
+    } else if (name_ == "gearshape") {
+        // Eight teeth round a ring; the hole is cut out so the panel shows through it.
+        const QPointF c(6, 6);
+        QPainterPath gear;
+        gear.addEllipse(c, 4.1, 4.1);
+        for (int tooth = 0; tooth < 8; ++tooth) {
+            QPainterPath t;
+            t.addRoundedRect(QRectF(-0.95, -5.8, 1.9, 2.6), 0.4, 0.4);
+            gear = gear.united(QTransform().translate(c.x(), c.y()).rotate(tooth * 45.0).map(t));
+        }
+        QPainterPath hole;
+        hole.addEllipse(c, 1.7, 1.7);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPath(gear.subtracted(hole));
+    } else if (name_ == "ellipsis.circle") {
+        // A filled disc with the dots cut out: thin rings and dots fade to nothing at 16 px.
+        QPainterPath disc;
+        disc.addEllipse(QPointF(6, 6), 5.6, 5.6);
+        QPainterPath dots;
+        for (double x : {3.4, 6.0, 8.6}) dots.addEllipse(QPointF(x, 6), 1.0, 1.0);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPath(disc.subtracted(dots));
     }
 }
 

@@ -331,6 +331,36 @@ TEST_F(InspectorPanelTest, GearAndMenuAskForSettingsAndQuit) {
     EXPECT_EQ(quit.count(), 1);
 }
 
+// Without an icon theme the header used text glyphs that were tiny, and "⋯" vanished on dark paper.
+TEST_F(InspectorPanelTest, HeaderSymbolsAreDrawnInTheInkOfEveryPalette) {
+    for (const char* name : {"Graphite", "Cobalt", "Phosphor", "Ember"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (dark ? " dark" : " light"));
+            model->setPalette(name);
+            model->setAppearance(dark ? "Dark" : "Light");
+            settle();
+            const QRgb ink = InstrumentTheme(name, dark).ink.rgb();
+            for (const char* button : {"settings", "menu"}) {
+                SCOPED_TRACE(button);
+                auto* symbol = panel.findChild<QToolButton*>(button);
+                EXPECT_TRUE(symbol->text().isEmpty());
+                const QImage image = symbol->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+                int inked = 0, offInk = 0;
+                for (int y = 0; y < image.height(); ++y) {
+                    for (int x = 0; x < image.width(); ++x) {
+                        const QRgb pixel = image.pixel(x, y);
+                        if (qAlpha(pixel) < 250) continue;
+                        ++inked;
+                        if ((pixel & 0xffffff) != (ink & 0xffffff)) ++offInk;
+                    }
+                }
+                EXPECT_GT(inked, 20);
+                EXPECT_EQ(offInk, 0);
+            }
+        }
+    }
+}
+
 TEST_F(InspectorPanelTest, OutlivesItsModelQuietly) {
     feed({moment(0)});
     model.reset();
