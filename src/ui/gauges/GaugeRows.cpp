@@ -89,8 +89,8 @@ void GaugeRow::updateTexts() {
     remove_->setAccessibleDescription(QStringLiteral("Remove ") + title + QStringLiteral(" widget"));
     remove_->setToolTip(remove_->accessibleDescription());
     edit_->setAccessibleDescription(QStringLiteral("Edit the recipe of ") + title);
-    handle_->setToolTip(QStringLiteral("Tear off ") + title);
-    handle_->setAccessibleName(handle_->toolTip());
+    handle_->setToolTip(QStringLiteral("Click or drag to float ") + title);
+    handle_->setAccessibleName(QStringLiteral("Float ") + title);
 }
 
 void GaugeRow::setTheme(const InstrumentTheme& theme) {

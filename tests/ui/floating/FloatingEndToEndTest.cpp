@@ -65,10 +65,10 @@ protected:
                                     "/bench'); from cli_history import write_journal; write_journal('" +
                                     (dir / "data" / "History").string() + "', 300, time.time())\"";
         ASSERT_EQ(std::system(journal.c_str()), 0);
-        // A saved gauge in the CPU view.
+        // A saved gauge in the Network view, short enough for its row to show without scrolling.
         std::filesystem::create_directories(dir / "data" / "Gauges");
         std::ofstream(dir / "data" / "Gauges" / "busy.json")
-            << R"({"version": 1, "title": ")" << gaugeTitle << R"(", "sensor": "cpu", "chart": "area", "pane": "CPU"})";
+            << R"({"version": 1, "title": ")" << gaugeTitle << R"(", "sensor": "cpu", "chart": "area", "pane": "Network"})";
     }
 
     void TearDown() override {
@@ -274,6 +274,27 @@ TEST_F(FloatingEndToEnd, TheNetworkChartDraggedOutFloatsAboveOtherWindowsKeepsDr
     click(panel->x + panel->width - 8, panel->y - frame.top / 2);
     EXPECT_TRUE(eventually([&] { return windows(panelName).empty(); }));
     screenshot("floating-closed.png");
+}
+
+TEST_F(FloatingEndToEnd, ASavedGaugeDraggedOutFloatsWhereItWasDropped) {
+    launch();
+    const std::optional<Window> handle = openPopupWith(std::string("Float ") + gaugeTitle);
+    ASSERT_TRUE(handle);
+    const QPoint drop(300, 420);
+    drag(rect(*handle).center(), drop);
+    std::optional<Window> panel;
+    const std::string panelName = std::string("--onlyvisible --name '^") + gaugeTitle + "$'";
+    ASSERT_TRUE(eventually([&] {
+        panel = window(panelName);
+        if (panel) panel = absolute(*panel);
+        return panel && extents(*panel).top > 0;
+    }));
+    const Extents frame = extents(*panel);
+    EXPECT_NEAR(panel->x - frame.left, drop.x() - 25, 2);
+    EXPECT_NEAR(panel->y - frame.top, drop.y() - 10, 2);
+    x("xdotool key Escape");
+    ASSERT_TRUE(eventually([&] { return !popupShown(); }));
+    screenshot("floating-gauge.png");
 }
 
 TEST_F(FloatingEndToEnd, TheChipMeterFloatsWithoutAFrameAndClosesFromItsShortcut) {
