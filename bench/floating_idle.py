@@ -5,7 +5,7 @@ Starts two copies of the application (build/bench/bin/vantelo, each with its own
 and settings), each on its own private Xvfb with openbox as the window manager and trayer as the
 tray. In the second copy it tears off panels the way a user does: it clicks a tray icon, drags a
 handle out of the inspector with xdotool and closes the inspector, for each panel (by default the
-chip meter and the network chart). After a settling pause it measures both copies over the same window, CPU time
+chip meter and a saved gauge). After a settling pause it measures both copies over the same window, CPU time
 from /proc/<pid>/stat (the application alone, not its recorder) as a percentage of one core, and
 prints the difference per open panel.
 
@@ -163,7 +163,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=10)
     parser.add_argument("--history", action="store_true", help="start with 15 minutes in the journal")
-    parser.add_argument("--panels", default="chip,network", help="comma-separated: chip, gauge, network")
+    parser.add_argument("--panels", default="chip,gauge", help="comma-separated: chip, gauge, network")
     args = parser.parse_args()
     kinds = [k for k in args.panels.split(",") if k]
 

@@ -18,6 +18,7 @@ struct HistoryOptions {
     std::string since = "1h";
     std::optional<std::string> until;
     bool json = false;
+    bool csv = false;
     std::optional<std::size_t> top;
 };
 

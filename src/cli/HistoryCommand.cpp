@@ -110,6 +110,12 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
         });
         return 0;
     }
+    if (options.csv) {
+        out << csvRecord(ReadingLines::historyCsvHeader());
+        visitPeriod(journal, *from, until, err,
+                    [&](const JournalLine& line) { out << csvRecord(ReadingLines::historyCsvFields(line.reading)); });
+        return 0;
+    }
     TextTable table = ReadingLines::historyTable();
     std::string day;
     std::size_t rows = 0;

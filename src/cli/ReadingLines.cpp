@@ -69,6 +69,42 @@ std::vector<std::string> historyRow(const Reading& r) {
             rate(r.diskWrite),  rate(r.rx),     rate(r.tx),      top};
 }
 
+namespace {
+
+// Shortest text that reads back as the same double, without an exponent, whatever the locale.
+std::string number(std::optional<double> value) {
+    if (!value || !std::isfinite(*value)) return {};
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *value, std::chars_format::fixed);
+    return error == std::errc{} ? std::string(buffer, end) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> historyCsvHeader() {
+    return {"time", "cpu_percent", "memory_bytes", "swap_bytes", "disk_read_bytes_per_s", "disk_write_bytes_per_s",
+            "down_bytes_per_s", "up_bytes_per_s", "top_process", "top_process_cpu_percent"};
+}
+
+std::vector<std::string> historyCsvFields(const Reading& r) {
+    std::time_t seconds = static_cast<std::time_t>(std::floor(r.date.unixSeconds()));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char time[32];
+    std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &local);
+    auto top = topProcess(r);
+    return {time,
+            number(r.cpu),
+            number(r.memory),
+            number(r.swap),
+            number(r.diskRead),
+            number(r.diskWrite),
+            number(r.rx),
+            number(r.tx),
+            top ? top->first : std::string(),
+            top ? number(top->second) : std::string()};
+}
+
 std::string dayFormat(Date date) {
     std::time_t seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
     std::tm local{};

@@ -23,6 +23,11 @@ std::optional<std::pair<std::string, double>> topProcess(const Reading& reading)
 TextTable historyTable();
 std::vector<std::string> historyRow(const Reading& reading);
 
+// The history as plain numbers for a spreadsheet: local date and time, CPU percent, bytes, bytes
+// per second, the top process and its percent; an empty field when not measured.
+std::vector<std::string> historyCsvHeader();
+std::vector<std::string> historyCsvFields(const Reading& reading);
+
 // "2026-12-11", the local day of the date; rows of another day than the previous one get it.
 std::string dayFormat(Date date);
 

@@ -75,4 +75,25 @@ std::string TextTable::render() const {
     return out;
 }
 
+std::string csvRecord(const std::vector<std::string>& fields) {
+    std::string record;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) record += ',';
+        const std::string field = escapedControls(fields[i]);
+        const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos ||
+                            (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+        if (!quoted) {
+            record += field;
+            continue;
+        }
+        record += '"';
+        for (char c : field) {
+            if (c == '"') record += '"';
+            record += c;
+        }
+        record += '"';
+    }
+    return record + "\r\n";
+}
+
 }  // namespace vantelo

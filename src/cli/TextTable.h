@@ -41,6 +41,11 @@ private:
 // window. Anything else, including ill-formed UTF-8, passes unchanged.
 std::string escapedControls(std::string_view text);
 
+// One record of RFC 4180 CSV ending in CRLF: a field holding a comma, quote, line break or an
+// edge space is quoted, its quotes doubled. Control characters are escaped as in a table, since a
+// CSV is as often read in a terminal as in a spreadsheet.
+std::string csvRecord(const std::vector<std::string>& fields);
+
 // Characters, not bytes, of UTF-8 text.
 std::size_t displayWidth(const std::string& text);
 

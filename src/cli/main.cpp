@@ -44,7 +44,12 @@ int run(int argc, char** argv) {
                                              : "expected a whole number of 1 or more, not \"" + text + "\"";
                               },
                               "N"));
-    historyCommand->add_flag("--json", json, "The journal's JSON lines as they stand");
+    auto* jsonFlag = historyCommand->add_flag("--json", json,
+                                              "The journal's JSON lines as they stand; their \"date\" counts seconds "
+                                              "from 2001-01-01T00:00:00Z (Unix time in jq: .date + 978307200)");
+    historyCommand->add_flag("--csv", history.csv, "One CSV row (RFC 4180) per Reading, after a header row, for a spreadsheet")
+        ->excludes(jsonFlag)
+        ->excludes(topOption);
 
     std::string target = "home";
     bool fast = false;

@@ -32,6 +32,8 @@ TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
         {"NoSuchDaySince", {"history", "--since", "2025-02-29"}, "--since"},
         {"UntilBeforeSince", {"history", "--since", "1h", "--until", "2001-01-01 00:00"}, "before the start"},
         {"ZeroTop", {"history", "--top", "0"}, "--top"},
+        {"CsvAndJson", {"history", "--csv", "--json"}, "--json"},
+        {"CsvAndTop", {"history", "--csv", "--top", "3"}, "--top"},
         {"WordTop", {"history", "--top", "many"}, "--top"},
         {"TwoFolders", {"folders", "/a", "/b"}, "/b"},
         {"WishWithoutText", {"wish"}, "text"},

@@ -127,6 +127,67 @@ TEST_F(JournalFixture, SinceAndUntilTakeTheSameForms) {
     }
 }
 
+// RFC 4180 read back independently of the writer: records of fields, quoted ones with doubled quotes.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+            else if (c == '"') quoted = false;
+            else field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record.push_back(std::exchange(field, {}));
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            record.push_back(std::exchange(field, {}));
+            records.push_back(std::exchange(record, {}));
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(field.empty() && record.empty() && !quoted) << "unterminated record";
+    return records;
+}
+
+TEST_F(JournalFixture, CsvHasAHeaderAndOneRecordOfPlainNumbersPerReading) {
+    std::filesystem::create_directories(history());
+    writeReadings(2);
+    Reading odd = reading(0);
+    odd.date = last + 1.0;
+    odd.processCPU = {{"say \"hi\", then\nleave", 50.25}};
+    odd.diskRead.reset();
+    ASSERT_FALSE(appendJournalLine(history(), odd.date, *encodeReading(odd)));
+
+    auto result = runCli({"history", "--since", "10m", "--csv"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto records = parseCsv(result.out);
+    ASSERT_EQ(records.size(), 4u) << result.out;
+    const std::vector<std::string> header{"time", "cpu_percent", "memory_bytes", "swap_bytes",
+                                          "disk_read_bytes_per_s", "disk_write_bytes_per_s", "down_bytes_per_s",
+                                          "up_bytes_per_s", "top_process", "top_process_cpu_percent"};
+    EXPECT_EQ(records[0], header);
+    for (const auto& record : records) EXPECT_EQ(record.size(), header.size());
+    EXPECT_EQ(std::vector<std::string>(records[2].begin() + 1, records[2].end()),
+              (std::vector<std::string>{"10", "2000000000", "0", "1000", "", "2500", "10", "worker0", "5"}));
+    EXPECT_EQ(records[1][1], "11");
+    EXPECT_EQ(records[3][4], "");  // not measured is not zero
+    // The line feed is a control character, shown escaped like in a table; the quote and comma survive.
+    EXPECT_EQ(records[3][8], "say \"hi\", then\\x0Aleave");
+    EXPECT_EQ(records[3][9], "50.25");
+    std::time_t t = static_cast<std::time_t>(std::floor(odd.date.unixSeconds()));
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char time[32];
+    std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &utc);
+    EXPECT_EQ(records[3][0], time);
+}
+
 TEST_F(JournalFixture, TopRanksProcessesByTheirCpuOverThePeriod) {
     std::filesystem::create_directories(history());
     writeReadings(4);  // worker0..3 at 5..8 % once each, idle at 1 % in all four

@@ -103,6 +103,24 @@ TEST(TimePoints, TodayAndYesterdayFollowTheLocalZonesDays) {
     ::tzset();
 }
 
+TEST(Csv, QuotesOnlyTheFieldsThatNeedIt) {
+    struct Case {
+        std::vector<std::string> fields;
+        const char* record;
+    };
+    const Case cases[] = {
+        {{"a", "1.5", ""}, "a,1.5,\r\n"},
+        {{"a,b"}, "\"a,b\"\r\n"},
+        {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+        {{" edge", "edge "}, "\" edge\",\"edge \"\r\n"},
+        {{"in side"}, "in side\r\n"},
+        {{"a\nb"}, "a\\x0Ab\r\n"},  // control characters escaped, so no line break reaches the field
+        {{"caf\u00e9"}, "caf\u00e9\r\n"},
+        {{}, "\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(csvRecord(c.fields), c.record);
+}
+
 TEST(TextTable, PadsColumnsByCharactersAndAlignsNumbersRight) {
     using A = TextTable::Align;
     TextTable table({{"NAME", A::left}, {"RATE", A::right}, {"NOTE", A::left}});
