@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gauges/Failure.h"
+#include "probes/linux/RegularFile.h"
 
 namespace vantelo::JSONReading {
 namespace {
@@ -19,32 +20,24 @@ namespace {
     throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
 }
 
-class File {
-public:
-    explicit File(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-        if (fd_ < 0) throwSystem(path, "cannot open file");
-    }
-    ~File() { ::close(fd_); }  // a failed close is of no consequence for a file only read
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The last tailSize bytes (all of a smaller file) and whether the file was cut.
 std::pair<std::string, bool> readTail(const std::filesystem::path& path) {
-    File file(path);
-    off_t size = ::lseek(file.get(), 0, SEEK_END);
-    if (size < 0) throwSystem(path, "cannot seek in file");
+    // Checked on the opened descriptor, so a file swapped for a FIFO or a folder after the user
+    // chose it can neither block nor be read.
+    const RegularFile file = openRegularFile(path.c_str(), O_RDONLY);
+    if (!file) {
+        if (file.reason == notRegularReason || file.error == EISDIR) throw Failure(std::string(notRegularFile));
+        errno = file.error;
+        throwSystem(path, "cannot open file");
+    }
+    const off_t size = static_cast<off_t>(file.size);
     bool cut = static_cast<std::uint64_t>(size) > tailSize;
     off_t offset = static_cast<std::uint64_t>(size) >= tailSize ? size - static_cast<off_t>(tailSize) : 0;
     std::string data(tailSize, '\0');
     std::size_t filled = 0;
     while (filled < data.size()) {
         ssize_t got =
-            ::pread(file.get(), data.data() + filled, data.size() - filled, offset + static_cast<off_t>(filled));
+            ::pread(file.fd.get(), data.data() + filled, data.size() - filled, offset + static_cast<off_t>(filled));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throwSystem(path, "cannot read file");
         if (got == 0) break;
@@ -63,11 +56,6 @@ std::optional<nlohmann::json> parsedObject(std::string_view text) {
 }  // namespace
 
 nlohmann::json lastObject(const std::filesystem::path& path) {
-    std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (error) throw std::filesystem::filesystem_error("cannot inspect file", path, error);
-    if (status.type() != std::filesystem::file_type::regular) throw Failure(std::string(notRegularFile));
-
     auto [data, cut] = readTail(path);
     if (auto whole = parsedObject(data)) return std::move(*whole);
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,6 +66,14 @@ const LastObjectCase lastObjectCases[] = {
      [](const test::TempDir& d) {
          std::filesystem::create_directory(d / "folder.json");
          return d / "folder.json";
+     },
+     nullptr, std::string(JSONReading::notRegularFile)},
+    // Opened and refused at once rather than waiting for a writer that never comes.
+    {"Fifo",
+     [](const test::TempDir& d) {
+         const auto fifo = d / "values.json";
+         ::mkfifo(fifo.c_str(), 0600);
+         return fifo;
      },
      nullptr, std::string(JSONReading::notRegularFile)},
 };

@@ -1,6 +1,7 @@
 #include "probes/linux/KernelFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,9 +43,15 @@ std::optional<std::string_view> readLoop(int fd, std::span<char> buffer, bool po
 }  // namespace
 
 std::optional<std::string_view> readFileInto(const char* path, std::span<char> buffer) {
-    // Non-blocking, so a fixture tree with a FIFO in it cannot stall a tick.
+    // Non-blocking and regular files only (procfs and sysfs files are), so a FIFO, a device or
+    // a folder planted in a fixture tree cannot stall a tick; the buffer caps what is read.
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     auto text = readLoop(fd, buffer, false);
     ::close(fd);
     return text;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "probes/linux/KernelFiles.h"
 #include "ui/tray/StatusBar.h"
 #include "ui/tray/StatusNotifierItem.h"
 
@@ -20,18 +21,6 @@ namespace {
 int nextSerial() {
     static int serial = 0;
     return ++serial;
-}
-
-// A short /proc text, read without blocking and only from a regular file.
-std::string readSmallFile(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat info {};
-    char buffer[64];
-    ssize_t n = -1;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
 }
 
 }  // namespace
@@ -118,7 +107,7 @@ bool StatusNotifierItems::watcherPrepends() const {
     // The comm name of the watcher's process: XFCE's panel, or its plugin wrapper.
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%u/comm", pid.value());
-    const std::string name = readSmallFile(path);
+    const std::string name = readSmallFile(path).value_or(std::string());
     return name.starts_with("xfce4-panel") || name.starts_with("panel-") || name.starts_with("wrapper-2.0");
 }
 
