@@ -42,8 +42,6 @@ class InspectorEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.running());
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         std::filesystem::create_directories(dir / "config/Vantelo");
         std::ofstream(dir / "config/Vantelo/Vantelo.conf") << "[General]\nappearance=Light\npalette=Phosphor\n";
         // Fifteen minutes already in the journal, ending now, so the charts are full at once.
@@ -53,12 +51,7 @@ protected:
             std::ofstream line(dir / "data/History" / journalFileName(hourIndex(r.date)), std::ios::app);
             line << *encodeReading(r) << "\n";
         }
-        static int argc = 1;
-        static char name[] = "inspector_e2e_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        gui = std::make_unique<QGuiApplication>(argc, argv);
+        gui = test::clientOn(display, runtime);
     }
 
     test::ChildProcess::Options app() const {

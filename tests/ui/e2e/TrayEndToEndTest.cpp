@@ -121,15 +121,7 @@ class TrayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.running());
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        // Screenshots need a client of our own on the private display.
-        static int argc = 1;
-        static char name[] = "tray_e2e_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        gui = std::make_unique<QGuiApplication>(argc, argv);
+        gui = test::clientOn(display, runtime);
     }
 
     // On `bus`, or by default on a bus where nobody listens: no StatusNotifierWatcher, so the

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -97,6 +99,19 @@ bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono:
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The application's private runtime folder, and a client of the test's own on the private display
+// so that it can take screenshots there.
+inline std::unique_ptr<QGuiApplication> clientOn(const XDisplay& display, const std::filesystem::path& runtime) {
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    static int argc = 1;
+    static char name[] = "e2e_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 }  // namespace vantelo::test

@@ -37,14 +37,7 @@ class FloatingEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.running());
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        static int argc = 1;
-        static char name[] = "floating_e2e_tests";
-        static char* argv[] = {name, nullptr};
-        qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        gui = std::make_unique<QGuiApplication>(argc, argv);
+        gui = test::clientOn(display, runtime);
 
         test::ChildProcess::Options wm;
         wm.arguments = {"/usr/bin/openbox", "--sm-disable"};
