@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev nlohmann-json3-dev libcli11-dev
+  qt6-base-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev
   libxcb1-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
