@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build-release build-test clean
+.PHONY: run test bench fuzz deps build-release build-test build-fuzz clean
 
 deps:
 	@bash scripts/setup-debian.sh
@@ -24,6 +24,16 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bash scripts/run-bench.sh
+
+# Fuzzers need clang and libFuzzer, which nothing else does.
+build-fuzz: deps
+	bash scripts/setup-debian.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# FUZZ_SECONDS per target (default 60); FUZZ_TARGETS picks some.
+fuzz: build-fuzz
+	bash scripts/run-fuzz.sh
 
 clean:
 	rm -rf build

@@ -13,6 +13,8 @@ packages=(
   iputils-ping
   locales
 )
+# `setup-debian.sh fuzz`: the fuzz build's compiler and libFuzzer runtime, wanted by nothing else.
+if [ "${1:-}" = fuzz ]; then packages=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
