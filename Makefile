@@ -1,10 +1,16 @@
 # The two set-up commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build-release build-test clean
+.PHONY: run test bench deps deps-test deps-bench build-release build-test clean
 
 deps:
-	@bash scripts/setup-debian.sh
+	@bash scripts/setup-debian.sh run
+
+deps-test:
+	@bash scripts/setup-debian.sh test
+
+deps-bench:
+	@bash scripts/setup-debian.sh bench
 
 build-release: deps
 	cmake --preset release
@@ -13,14 +19,14 @@ build-release: deps
 run: build-release
 	./build/release/bin/vantelo
 
-build-test: deps
+build-test: deps-test
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 
 test: build-test
 	bash scripts/run-tests.sh
 
-bench: deps
+bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bash scripts/run-bench.sh
