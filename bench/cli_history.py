@@ -5,7 +5,9 @@ Writes 43 200 readings (one every 2 s for 24 hours, ending now) shaped like a bu
 36 processes, a dozen processCPU entries, four links, a traffic sample and every optional field,
 about 4 KB a line, into hour files of a temporary data directory. Then runs the release build's
 vantelo-cli over it several times with its output to /dev/null and reports each wall-clock time
-and the best, and the largest resident set. The temporary directory is removed at the end.
+and the best, and the largest resident set. In the same run it times `cat` of the same hour files
+to /dev/null, the floor any reader of them pays, and prints the CLI's best over cat's best. The
+temporary directory is removed at the end.
 
 Usage: flock /tmp/vantelo-build.lock python3 bench/cli_history.py [--runs 5] [--cli build/bench/bin/vantelo-cli]
 """
@@ -82,9 +84,13 @@ def main():
         size = sum(os.path.getsize(os.path.join(data, "History", f)) for f in os.listdir(os.path.join(data, "History")))
         print(f"journal: {args.lines} lines, {size / 1e6:.1f} MB in {len(os.listdir(os.path.join(data, 'History')))} files")
         env = dict(os.environ, VANTELO_DATA_DIRECTORY=data)
-        times = []
+        hour_files = sorted(os.path.join(data, "History", f) for f in os.listdir(os.path.join(data, "History")))
+        times, cat_times = [], []
         for _ in range(args.runs):
             with open(os.devnull, "w") as sink:
+                start = time.perf_counter()
+                subprocess.run(["cat"] + hour_files, stdout=sink, check=True)
+                cat_times.append(time.perf_counter() - start)
                 start = time.perf_counter()
                 done = subprocess.run([args.cli, "history", "--since", "24h", "--json"], env=env, stdout=sink,
                                       stderr=subprocess.PIPE, text=True)
@@ -95,6 +101,9 @@ def main():
         printed = check.stdout.count(b"\n")
         print(f"lines printed: {printed}")
         print("history --since 24h --json: " + ", ".join(f"{t:.3f} s" for t in times) + f"; best {min(times):.3f} s")
+        print("cat of the same files:      " + ", ".join(f"{t:.3f} s" for t in cat_times) +
+              f"; best {min(cat_times):.3f} s")
+        print(f"history over cat: {min(times) / min(cat_times):.1f}x")
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
         print(f"largest resident set of any run: {peak:.1f} MB")
         # The day is counted back from each run's own now, so lines written more than 24 h before

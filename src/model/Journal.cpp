@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -34,21 +35,24 @@ std::optional<double> leadingDate(std::string_view line) {
 }
 
 // Each line through `decode`; decoding dominates a restore at start-up and a day's history, so a
-// second thread halves the wait on two cores.
+// second thread shares it on two cores. Both take blocks of lines as they go, so neither waits
+// on the other when the machine is busy with something else too.
 template <typename Decode>
 auto decodeAll(const std::vector<std::string_view>& lines, Decode decode) {
     std::vector<decltype(decode(std::string_view()))> decoded(lines.size());
-    auto decodeRange = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) decoded[i] = decode(lines[i]);
+    constexpr std::size_t block = 32;
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        for (std::size_t begin = next.fetch_add(block); begin < lines.size(); begin = next.fetch_add(block))
+            for (std::size_t i = begin; i < std::min(begin + block, lines.size()); ++i) decoded[i] = decode(lines[i]);
     };
     constexpr std::size_t parallelFrom = 64;
     if (lines.size() < parallelFrom || std::thread::hardware_concurrency() < 2) {
-        decodeRange(0, lines.size());
+        work();
         return decoded;
     }
-    const std::size_t half = lines.size() / 2;
-    std::thread helper(decodeRange, half, lines.size());
-    decodeRange(0, half);
+    std::thread helper(work);
+    work();
     helper.join();
     return decoded;
 }
