@@ -5,8 +5,10 @@ Starts about 700 idle processes, runs the recorder (build/bench/bin/vantelo --sa
 with a datagram socket as its standard output for at least 60 ticks, and reports its CPU time per
 tick from /proc/<pid>/stat and its memory from /proc/<pid>/smaps_rollup. Beside it, over the same
 ticks, runs the Sampler alone on the same cadence (build/bench/bin/sampler_cadence), the baseline
-the loop's own cost shows against; then the back-to-back figures of bench_recorder_tick. Everything
-it starts is ended and reaped before it exits.
+the loop's own cost shows against, and the kernel's floor (build/bench/bin/proc_floor: listing /proc
+and one pread of each process's kept-open /proc/<pid>/stat per tick, nothing else), with the
+recorder's cost as a multiple of that floor; then the back-to-back figures of bench_recorder_tick.
+Everything it starts is ended and reaped before it exits.
 
 Usage: flock /tmp/vantelo-build.lock python3 bench/recorder_cost.py [--ticks 60] [--extra 700]
 """
@@ -81,6 +83,7 @@ def main():
     extras = []
     recorder = None
     baseline = None
+    floor = None
     data = tempfile.TemporaryDirectory(prefix="vantelo-bench-")
     ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
     try:
@@ -95,10 +98,13 @@ def main():
         ours.settimeout(30)
         baseline = subprocess.Popen([os.path.join(ROOT, "build/bench/bin/sampler_cadence"), str(os.getpid())],
                                     stdin=subprocess.DEVNULL)
+        floor = subprocess.Popen([os.path.join(ROOT, "build/bench/bin/proc_floor"), str(os.getpid())],
+                                 stdin=subprocess.DEVNULL)
 
         ours.recv(1 << 20)  # the first Reading: start-up is behind us
         start_stat, start_run, start_wall = proc_stat(recorder.pid), thread_runtime(recorder.pid), time.monotonic()
         base_start, base_run_start = proc_stat(baseline.pid), thread_runtime(baseline.pid)
+        floor_start, floor_run_start = proc_stat(floor.pid), thread_runtime(floor.pid)
         sizes = []
         delays = []
         for _ in range(args.ticks):
@@ -107,16 +113,17 @@ def main():
             delays.append(json.loads(datagram).get("recorderDelay", 0.0))
         end_stat, end_run, end_wall = proc_stat(recorder.pid), thread_runtime(recorder.pid), time.monotonic()
         base_end, base_run_end = proc_stat(baseline.pid), thread_runtime(baseline.pid)
+        floor_end, floor_run_end = proc_stat(floor.pid), thread_runtime(floor.pid)
         mem = memory(recorder.pid)
         base_mem = memory(baseline.pid)
-        for p in (recorder, baseline):
+        for p in (recorder, baseline, floor):
             p.send_signal(signal.SIGKILL)
             p.wait()
-        recorder = baseline = None
+        recorder = baseline = floor = None
         # Same crowd, recorder gone: what the Sampler alone costs per sample.
         benchmarks = sampler_benchmark()
     finally:
-        for p in (recorder, baseline):
+        for p in (recorder, baseline, floor):
             if p:
                 p.send_signal(signal.SIGKILL)
                 p.wait()
@@ -141,6 +148,13 @@ def main():
     print(f"Sampler alone on the same cadence, same window (stat utime+stime): {base / ticks * 1000:.2f} ms per tick "
           f"(schedstat {(base_run_end - base_run_start) / ticks / 1e6:.2f} ms); "
           f"Rss {base_mem.get('Rss', 0) / 1024:.1f} MB, Pss {base_mem.get('Pss', 0) / 1024:.1f} MB")
+    floor_cpu = (floor_end[0] + floor_end[1]) - (floor_start[0] + floor_start[1])
+    floor_run = (floor_run_end - floor_run_start) / ticks / 1e6
+    recorder_run = (end_run - start_run) / ticks / 1e6
+    print(f"floor (list /proc, pread each kept-open stat), same window: {floor_run:.2f} ms per tick (schedstat; "
+          f"stat utime+stime {floor_cpu / ticks * 1000:.2f} ms)")
+    if floor_run > 0:
+        print(f"recorder over the floor: {recorder_run / floor_run:.2f}x (schedstat)")
     print(f"memory: Rss {mem.get('Rss', 0) / 1024:.1f} MB, Pss {mem.get('Pss', 0) / 1024:.1f} MB "
           f"(anon {mem.get('Pss_Anon', 0) / 1024:.1f}, file {mem.get('Pss_File', 0) / 1024:.1f}), "
           f"peak Rss {mem.get('VmHWM', 0) / 1024:.1f} MB, threads {mem.get('Threads', 0)}")
