@@ -117,18 +117,9 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
         return 0;
     }
     TextTable table = ReadingLines::historyTable();
-    std::string day;
-    std::size_t rows = 0;
-    visitPeriod(journal, *from, until, err, [&](const JournalLine& line) {
-        std::string lineDay = ReadingLines::dayFormat(line.reading.date);
-        if (lineDay != day) {
-            day = lineDay;
-            table.addLine(day);
-        }
-        table.add(ReadingLines::historyRow(line.reading));
-        ++rows;
-    });
-    if (rows == 0) {
+    visitPeriod(journal, *from, until, err,
+                [&](const JournalLine& line) { table.add(ReadingLines::historyRow(line.reading)); });
+    if (table.empty()) {
         out << "No readings from " << ReadingLines::dayFormat(*from) << " " << timeFormat(*from) << " to "
             << ReadingLines::dayFormat(until) << " " << timeFormat(until) << ".\n";
         return 0;
