@@ -9,6 +9,7 @@
 
 #include "app/TimeFormat.h"
 #include "cli/Commands.h"
+#include "cli/OpenMetricsHistory.h"
 #include "cli/ProcessShares.h"
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
@@ -108,6 +109,12 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
             out.write(line.text.data(), static_cast<std::streamsize>(line.text.size()));
             out.put('\n');
         });
+        return 0;
+    }
+    if (options.openMetrics) {
+        OpenMetrics::History exposition;
+        visitPeriod(journal, *from, until, err, [&](const JournalLine& line) { exposition.add(line.reading); });
+        exposition.write(out);
         return 0;
     }
     if (options.csv) {
