@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <limits>
 #include <ostream>
@@ -15,9 +16,10 @@ namespace vantelo::cli {
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+std::atomic<bool> stopRequested = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-void requestStop(int) { stopRequested = 1; }
+void requestStop(int) { stopRequested = true; }
 
 }  // namespace
 
@@ -70,15 +72,16 @@ int exportMetrics(const std::string& listen, const std::filesystem::path& journa
         return exitUsage;
     }
     const auto& address = std::get<ListenAddress>(parsed);
+    // Said before binding, so it is said even when the address turns out not to be ours.
+    if (!address.loopback())
+        complain(err, "warning: " + address.text() +
+                          " is open to other machines: anyone who can reach it reads this machine's measures, "
+                          "process names included, without a password");
     HttpServer server;
     if (auto failure = server.listen(address)) {
         complain(err, *failure);
         return exitFailure;
     }
-    if (!address.loopback())
-        complain(err, "warning: " + server.address().text() +
-                          " is open to other machines: anyone who can reach it reads this machine's measures, "
-                          "process names included, without a password");
     std::error_code ec;
     if (!std::filesystem::is_directory(journal, ec))
         complain(err, "no journal at " + journal.string() +

@@ -209,7 +209,7 @@ std::optional<HttpRequest> parseHead(std::string_view head) {
 
 }  // namespace
 
-void HttpServer::serve(const Handler& handler, const volatile std::sig_atomic_t& stop) {
+void HttpServer::serve(const Handler& handler, const std::atomic<bool>& stop) {
     std::list<Connection> connections;
     auto respond = [&](Connection& c, const HttpResponse& response, bool withBody) {
         c.output = responseText(response, withBody);
@@ -220,10 +220,11 @@ void HttpServer::serve(const Handler& handler, const volatile std::sig_atomic_t&
         const auto end = c.input.find("\r\n\r\n");
         const auto bare = c.input.find("\n\n");
         const auto headEnd = std::min(end, bare);
-        if (headEnd == std::string::npos) {
-            if (c.input.size() > limits_.requestBytes) respond(c, plain(431, "Request too large.\n"), true);
+        if (headEnd == std::string::npos ? c.input.size() > limits_.requestBytes : headEnd > limits_.requestBytes) {
+            respond(c, plain(431, "Request too large.\n"), true);
             return;
         }
+        if (headEnd == std::string::npos) return;
         auto request = parseHead(std::string_view(c.input).substr(0, headEnd));
         if (!request) {
             respond(c, plain(400, "Bad request.\n"), true);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,9 +71,9 @@ public:
     // The address as bound, with the port the kernel chose for port 0.
     const ListenAddress& address() const { return bound_; }
 
-    // Answers requests until `stop` becomes non-zero (a signal handler's flag). HEAD is answered
-    // as GET without the body; a request that does not parse gets 400.
-    void serve(const Handler& handler, const volatile std::sig_atomic_t& stop);
+    // Answers requests until `stop` is set (a lock-free atomic, so a signal handler may set it).
+    // HEAD is answered as GET without the body; a request that does not parse gets 400.
+    void serve(const Handler& handler, const std::atomic<bool>& stop);
 
 private:
     Limits limits_;
