@@ -1,10 +1,19 @@
 # The two set-up commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps build-release build-test clean
+.PHONY: run test bench fuzz deps deps-test deps-bench deps-fuzz build-release build-test build-fuzz clean
 
 deps:
-	@bash scripts/setup-debian.sh
+	@bash scripts/setup-debian.sh run
+
+deps-test:
+	@bash scripts/setup-debian.sh test
+
+deps-bench:
+	@bash scripts/setup-debian.sh bench
+
+deps-fuzz:
+	@bash scripts/setup-debian.sh fuzz
 
 build-release: deps
 	cmake --preset release
@@ -13,17 +22,25 @@ build-release: deps
 run: build-release
 	./build/release/bin/vantelo
 
-build-test: deps
+build-test: deps-test
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 
 test: build-test
 	bash scripts/run-tests.sh
 
-bench: deps
+bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bash scripts/run-bench.sh
+
+build-fuzz: deps-fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# FUZZ_SECONDS per target (default 60); FUZZ_TARGETS picks some.
+fuzz: build-fuzz
+	bash scripts/run-fuzz.sh
 
 clean:
 	rm -rf build
