@@ -5,8 +5,9 @@ set(CPACK_PACKAGE_NAME vantelo)
 set(CPACK_PACKAGE_VENDOR Vantelo)
 set(CPACK_PACKAGE_CONTACT "Vantelo developers <vantelo@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "System monitor in the system tray")
+# Follows the summary line; CPack indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "System monitor in the system tray\n Vantelo samples the machine every two seconds and shows processor, memory,\n disk and network load in the system tray, with fifteen minutes of history,\n findings, custom gauges and floating charts. vantelo-cli reads its 24-hour\n journal from a terminal.")
+  "Vantelo samples the machine every two seconds and shows processor, memory,\ndisk and network load in the system tray, with fifteen minutes of history,\nfindings, custom gauges and floating charts. vantelo-cli reads its 24-hour\njournal from a terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,7 +1,6 @@
-#include "app/Helpers.h"
-
 #include <gtest/gtest.h>
 
+#include "app/Helpers.h"
 #include "support/TempDir.h"
 
 namespace vantelo {

@@ -37,7 +37,8 @@ Outcome run(std::vector<std::string> arguments, const test::TempDir& scratch) {
 class InstalledTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Outcome install = run({VANTELO_CMAKE, "--install", VANTELO_BUILD_DIR, "--prefix", prefix.path().string()}, scratch);
+        const Outcome install =
+            run({VANTELO_CMAKE, "--install", VANTELO_BUILD_DIR, "--prefix", prefix.path().string()}, scratch);
         ASSERT_EQ(install.status, 0) << install.out;
         std::ifstream manifest(fs::path(VANTELO_BUILD_DIR) / "install_manifest.txt");
         for (std::string line; std::getline(manifest, line);) {
@@ -82,9 +83,10 @@ TEST_F(InstalledTreeTest, InstalledCliAnswersItsVersion) {
 TEST_F(InstalledTreeTest, InstalledProgramRecordsThroughItsPrivateRecorderImage) {
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds), 0);
-    test::ChildProcess recorder({.arguments = {(*this / "bin/vantelo").string(), "--sampler", std::to_string(::getpid())},
-                                 .environment = {"VANTELO_DATA_DIRECTORY=" + (scratch / "data").string()},
-                                 .stdoutFd = fds[1]});
+    test::ChildProcess recorder(
+        {.arguments = {(*this / "bin/vantelo").string(), "--sampler", std::to_string(::getpid())},
+         .environment = {"VANTELO_DATA_DIRECTORY=" + (scratch / "data").string()},
+         .stdoutFd = fds[1]});
     ::close(fds[1]);
     ASSERT_TRUE(recorder.started());
     pollfd ready{.fd = fds[0], .events = POLLIN, .revents = 0};
@@ -102,12 +104,13 @@ TEST_F(InstalledTreeTest, InstalledProgramRecordsThroughItsPrivateRecorderImage)
 }
 
 TEST_F(InstalledTreeTest, DesktopEntryMetainfoAndManualsAreValid) {
-    const Outcome desktop = run({VANTELO_DESKTOP_FILE_VALIDATE, (*this / "share/applications/vantelo.desktop").string()}, scratch);
+    const Outcome desktop =
+        run({VANTELO_DESKTOP_FILE_VALIDATE, (*this / "share/applications/vantelo.desktop").string()}, scratch);
     EXPECT_EQ(desktop.status, 0) << desktop.out;
     EXPECT_EQ(desktop.out, "");
     const Outcome metainfo = run({VANTELO_APPSTREAMCLI, "validate", "--no-net",
-                              (*this / "share/metainfo/org.vantelo.Vantelo.metainfo.xml").string()},
-                             scratch);
+                                  (*this / "share/metainfo/org.vantelo.Vantelo.metainfo.xml").string()},
+                                 scratch);
     EXPECT_EQ(metainfo.status, 0) << metainfo.out;
 
     // The launcher's icon is the installed one.
@@ -129,8 +132,8 @@ TEST_F(InstalledTreeTest, UninstallRemovesExactlyWhatWasInstalled) {
                                 prefix.write("share/applications/other.desktop", "x"),
                                 prefix.write("share/man/man1/other.1", "x")};
     const Outcome uninstall = run({"/bin/bash", std::string(VANTELO_SOURCE_DIR) + "/scripts/uninstall.sh",
-                               std::string(VANTELO_BUILD_DIR) + "/install_manifest.txt"},
-                              scratch);
+                                   std::string(VANTELO_BUILD_DIR) + "/install_manifest.txt"},
+                                  scratch);
     EXPECT_EQ(uninstall.status, 0) << uninstall.out;
     for (const std::string& file : installed) EXPECT_FALSE(fs::exists(fs::symlink_status(*this / file))) << file;
     for (const fs::path& file : foreign) EXPECT_TRUE(fs::is_regular_file(file)) << file;

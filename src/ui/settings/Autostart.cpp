@@ -88,11 +88,12 @@ bool enabled() {
 
 std::string entryText(const fs::path& executable, std::string_view searchPath) {
     const std::string exec = firstOnPathIs(searchPath, executable) ? programName : quotedExec(executable);
-    return std::string("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Vantelo\n"
-                       "Comment=System monitor in the tray\n"
-                       "Exec=") +
+    return std::string(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Vantelo\n"
+               "Comment=System monitor in the tray\n"
+               "Exec=") +
            exec + "\nIcon=" + iconName +
            "\n"
            "Terminal=false\n"

@@ -1,11 +1,10 @@
-#include "ui/settings/Autostart.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
 #include "support/TempDir.h"
+#include "ui/settings/Autostart.h"
 
 namespace vantelo {
 namespace {
