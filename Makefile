@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 
-.PHONY: run test bench deps deps-test deps-bench build-release build-test install uninstall deb clean
+.PHONY: run test bench fuzz deps deps-test deps-bench deps-fuzz build-release build-test build-fuzz install uninstall deb clean
 
 deps:
 	@bash scripts/setup-debian.sh run
@@ -12,6 +12,9 @@ deps-test:
 
 deps-bench:
 	@bash scripts/setup-debian.sh bench
+
+deps-fuzz:
+	@bash scripts/setup-debian.sh fuzz
 
 build-release: deps
 	cmake --preset release
@@ -40,6 +43,14 @@ uninstall:
 
 deb: build-release
 	cd build/release && cpack -G DEB
+
+build-fuzz: deps-fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# FUZZ_SECONDS per target (default 60); FUZZ_TARGETS picks some.
+fuzz: build-fuzz
+	bash scripts/run-fuzz.sh
 
 clean:
 	rm -rf build

@@ -10,6 +10,13 @@
 
 namespace vantelo {
 
+namespace {
+bool namedHandles() {
+    static const bool named = !qEnvironmentVariableIsEmpty("VANTELO_NAMED_HANDLES");
+    return named;
+}
+}  // namespace
+
 TearOffHandle::TearOffHandle(Instrument instrument, Detach detach, QWidget* parent)
     : QToolButton(parent), instrument_(std::move(instrument)), detach_(std::move(detach)) {
     setObjectName("tearOffHandle");
@@ -46,6 +53,22 @@ void TearOffHandle::paintEvent(QPaintEvent* event) {
     publishPlace();
 }
 
+void TearOffHandle::showEvent(QShowEvent* event) {
+    QToolButton::showEvent(event);
+    // The window manager may move the popup after the handle has painted, and a move does not
+    // repaint: follow the window so the published place is where the handle really is.
+    if (namedHandles() && window() != watchedWindow_) {
+        if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+}
+
+bool TearOffHandle::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::Move && isVisible()) publishPlace();
+    return QToolButton::eventFilter(watched, event);
+}
+
 void TearOffHandle::hideEvent(QHideEvent* event) {
     QToolButton::hideEvent(event);
     if (published_.isNull()) return;
@@ -57,8 +80,7 @@ void TearOffHandle::publishPlace() {
     // With VANTELO_NAMED_HANDLES set, the window holding the handle carries its place on screen in
     // the property _VANTELO_<accessible name, spaces as underscores>, so X automation (xdotool,
     // the end-to-end tests) can find and drag it.
-    static const bool named = !qEnvironmentVariableIsEmpty("VANTELO_NAMED_HANDLES");
-    if (!named) return;
+    if (!namedHandles()) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection() || !window()->windowHandle()) return;
     const QRect place = isVisible() ? QRect(mapToGlobal(QPoint(0, 0)), size()) : QRect();

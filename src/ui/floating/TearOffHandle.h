@@ -26,7 +26,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -43,6 +45,7 @@ private:
     // Set while the button's own release handling runs, so its clicked signal does not detach twice.
     bool releasing_ = false;
     QRect published_;
+    QObject* watchedWindow_ = nullptr;
 };
 
 // The handle's picture: a window with a smaller one in front, in `colour`.

@@ -144,13 +144,27 @@ TEST_F(InspectorEndToEnd, TrayClickViewsAndADragAcrossTheCpuChart) {
     // The leftmost icon is the first pin, CPU.
     std::sort(icons.begin(), icons.end(), [](const Window& a, const Window& b) { return a.x < b.x; });
     click(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
-    ASSERT_TRUE(eventually([&] { return popup().has_value(); }));
-    const Window p = *popup();
-
-    // CPU opens first; then every view in turn, each segment taking the tint when chosen.
+    // CPU opens first. The popup may be mapped before it is placed beside the tray, so its
+    // geometry is read again until the CPU segment shows where that geometry says.
+    Window p{};
     std::optional<int> control;
-    ASSERT_TRUE(eventually([&] { return (control = checkedSegmentRow(p, 1)).has_value(); }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto shown = popup();
+            if (!shown) return false;
+            p = *shown;
+            return (control = checkedSegmentRow(p, 1)).has_value();
+        },
+        20s))
+        << windows("--onlyvisible --name '^Vantelo Inspector$'").size() << " popup(s), first at " << p.x << "," << p.y << " " << p.width << "×" << p.height
+        << ", checked segment: " << [&] {
+               screenshot("inspector-first-click.png");
+               for (int view = 0; view < 5; ++view)
+                   if (checkedSegmentRow(p, view)) return view;
+               return -1;
+           }();
     screenshot("inspector-cpu.png");
+    // Then every view in turn, each segment taking the tint when chosen.
     const char* views[] = {"overview", "cpu", "network", "memory", "disk-space"};
     for (int view : {0, 2, 3, 4, 1}) {
         SCOPED_TRACE(views[view]);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "e2e/XDisplay.h"
 #include "support/TempDir.h"
@@ -58,6 +59,7 @@ protected:
                                     "/bench'); from cli_history import write_journal; write_journal('" +
                                     (dir / "data" / "History").string() + "', 300, time.time())\"";
         ASSERT_EQ(std::system(journal.c_str()), 0);
+        preparedJournal = journalSize();
         // A saved gauge in the Network view, short enough for its row to show without scrolling.
         std::filesystem::create_directories(dir / "data" / "Gauges");
         std::ofstream(dir / "data" / "Gauges" / "busy.json")
@@ -149,6 +151,19 @@ protected:
         grab().save(QString::fromStdString((folder / name).string()));
     }
 
+    // Drags the handle named `handleName` to `to` until `landed` holds: a new reading may move the
+    // handle between reading its place and pressing on it, so each try reads the place again.
+    template <typename Landed>
+    bool dragOut(const std::string& handleName, QPoint to, Landed landed) const {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::optional<Window> handle = handleNamed(handleName);
+            if (!handle) return false;
+            drag(rect(*handle).center(), to);
+            if (eventually(landed, 5s)) return true;
+        }
+        return false;
+    }
+
     void click(int px, int py) const { x("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1"); }
     // Presses on `from` and lets go at `to` after a few steps, as a hand does.
     void drag(QPoint from, QPoint to) const {
@@ -168,13 +183,16 @@ protected:
     }
     bool popupShown() const { return !windows("--onlyvisible --name '^Vantelo Inspector$'").empty(); }
 
-    // The recorder has written a reading, so the inspector shows its sections.
-    bool recorded() const {
+    std::uintmax_t journalSize() const {
+        std::uintmax_t total = 0;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(dir / "data" / "History", error))
-            if (entry.path().extension() == ".jsonl" && std::filesystem::file_size(entry.path(), error) > 0) return true;
-        return false;
+            if (entry.path().extension() == ".jsonl") total += std::filesystem::file_size(entry.path(), error);
+        return total;
     }
+    // The recorder has added a reading to the prepared journal, so the inspector shows this
+    // machine rather than the journal's last moment, and its rows stop changing.
+    bool recorded() const { return journalSize() > preparedJournal; }
 
     // Where the inspector's handle with this accessible name is, as the application publishes it.
     std::optional<Window> handleNamed(const std::string& name) const {
@@ -198,13 +216,37 @@ protected:
         for (const Window& icon : trayIcons()) {
             click(icon.x + icon.width / 2, icon.y + icon.height / 2);
             if (!eventually([&] { return popupShown(); })) return std::nullopt;
-            std::optional<Window> handle;
-            if (eventually([&] { return (handle = handleNamed(handleName)).has_value(); }, 3s))
+            // The first reading to arrive may still move the handle: take its place once it has
+            // held still for a moment, as a user's eye would.
+            std::optional<Window> handle, before;
+            if (eventually(
+                    [&] {
+                        before = handle;
+                        handle = handleNamed(handleName);
+                        if (!handle || !before || rect(*handle) != rect(*before)) {
+                            std::this_thread::sleep_for(250ms);
+                            return false;
+                        }
+                        return true;
+                    },
+                    5s))
                 return handle;
             x("xdotool key Escape");
             if (!eventually([&] { return !popupShown(); })) return std::nullopt;
         }
         return std::nullopt;
+    }
+
+    // What the screen held when a dragged-out panel did not appear.
+    std::string dragReport(const Window& handle, const std::string& title) const {
+        std::ostringstream out;
+        out << "handle was at " << handle.x << "," << handle.y << " " << handle.width << "×" << handle.height;
+        if (const auto now = handleNamed(std::string("Float ") + title))
+            out << ", is now at " << now->x << "," << now->y;
+        out << "; popup shown: " << popupShown() << "; windows named so: " << windows("--name '^" + title + "$'").size()
+            << "; visible: " << windows("--onlyvisible --name '^" + title + "$'").size();
+        screenshot("floating-drag-failed.png");
+        return out.str();
     }
 
     test::XDisplay display;
@@ -215,6 +257,7 @@ protected:
     std::unique_ptr<test::ChildProcess> other;
     std::unique_ptr<test::ChildProcess> app;
     std::unique_ptr<QGuiApplication> gui;
+    std::uintmax_t preparedJournal = 0;
 };
 
 TEST_F(FloatingEndToEnd, TheNetworkChartDraggedOutFloatsAboveOtherWindowsKeepsDrawingAndCloses) {
@@ -225,16 +268,15 @@ TEST_F(FloatingEndToEnd, TheNetworkChartDraggedOutFloatsAboveOtherWindowsKeepsDr
     ASSERT_TRUE(handle);
 
     const QPoint drop(420, 380);
-    drag(rect(*handle).center(), drop);
     std::optional<Window> panel;
     const std::string panelName = "--onlyvisible --name '^" + title + "$'";
-    const bool appeared = eventually([&] {
+    const bool appeared = dragOut("Float " + title, drop, [&] {
         panel = window(panelName);
         if (panel) panel = absolute(*panel);
         return panel && extents(*panel).top > 0;
     });
     screenshot("floating-dropped.png");
-    ASSERT_TRUE(appeared);
+    ASSERT_TRUE(appeared) << dragReport(*handle, title);
     // The frame's top-left corner 25 points left of and 10 above the pointer.
     const Extents frame = extents(*panel);
     EXPECT_NEAR(panel->x - frame.left, drop.x() - 25, 2);
@@ -274,14 +316,13 @@ TEST_F(FloatingEndToEnd, ASavedGaugeDraggedOutFloatsWhereItWasDropped) {
     const std::optional<Window> handle = openPopupWith(std::string("Float ") + gaugeTitle);
     ASSERT_TRUE(handle);
     const QPoint drop(300, 420);
-    drag(rect(*handle).center(), drop);
     std::optional<Window> panel;
     const std::string panelName = std::string("--onlyvisible --name '^") + gaugeTitle + "$'";
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(dragOut(std::string("Float ") + gaugeTitle, drop, [&] {
         panel = window(panelName);
         if (panel) panel = absolute(*panel);
         return panel && extents(*panel).top > 0;
-    }));
+    })) << dragReport(*handle, gaugeTitle);
     const Extents frame = extents(*panel);
     EXPECT_NEAR(panel->x - frame.left, drop.x() - 25, 2);
     EXPECT_NEAR(panel->y - frame.top, drop.y() - 10, 2);
@@ -297,9 +338,8 @@ TEST_F(FloatingEndToEnd, TheChipMeterFloatsWithoutAFrameAndClosesFromItsShortcut
     const std::vector<Window> before = windows("--onlyvisible --class vantelo");
 
     const QPoint drop(300, 200);
-    drag(rect(*handle).center(), drop);
     std::optional<Window> panel;
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(dragOut("Float CPU and GPU", drop, [&] {
         for (const Window& w : windows("--onlyvisible --class vantelo")) {
             const bool old = std::any_of(before.begin(), before.end(), [&](const Window& b) { return b.id == w.id; });
             if (!old && w.width > 100) panel = absolute(w);
