@@ -1,7 +1,7 @@
 # The two set-up commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench deps deps-test deps-bench build-release build-test clean
+.PHONY: run test bench fuzz deps deps-test deps-bench deps-fuzz build-release build-test build-fuzz clean
 
 deps:
 	@bash scripts/setup-debian.sh run
@@ -11,6 +11,9 @@ deps-test:
 
 deps-bench:
 	@bash scripts/setup-debian.sh bench
+
+deps-fuzz:
+	@bash scripts/setup-debian.sh fuzz
 
 build-release: deps
 	cmake --preset release
@@ -30,6 +33,14 @@ bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bash scripts/run-bench.sh
+
+build-fuzz: deps-fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+# FUZZ_SECONDS per target (default 60); FUZZ_TARGETS picks some.
+fuzz: build-fuzz
+	bash scripts/run-fuzz.sh
 
 clean:
 	rm -rf build

@@ -3,6 +3,7 @@
 #   setup-debian.sh run    building and running the program (the default)
 #   setup-debian.sh test   that, plus what the tests use
 #   setup-debian.sh bench  that, plus what the benchmarks use
+#   setup-debian.sh fuzz   that, plus clang and libFuzzer for the fuzz build
 # Works as root (CI) and as a user with sudo. When everything is there it only asks dpkg.
 set -euo pipefail
 
@@ -10,7 +11,7 @@ purpose="${1:-run}"
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev nlohmann-json3-dev libcli11-dev
+  qt6-base-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev
   libxcb1-dev libxcb-xtest0-dev
   help2man
   iputils-ping
@@ -30,13 +31,16 @@ bench_packages=(
   libbenchmark-dev
   "${display_packages[@]}"
 )
+# The fuzz build's compiler and libFuzzer runtime, wanted by nothing else.
+fuzz_packages=(clang libclang-rt-dev)
 
 case "$purpose" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
   bench) packages=("${run_packages[@]}" "${bench_packages[@]}") ;;
+  fuzz) packages=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
   *)
-    echo "usage: $0 [run|test|bench]" >&2
+    echo "usage: $0 [run|test|bench|fuzz]" >&2
     exit 2
     ;;
 esac

@@ -57,10 +57,15 @@ std::optional<nlohmann::json> parsedObject(std::string_view text) {
 
 nlohmann::json lastObject(const std::filesystem::path& path) {
     auto [data, cut] = readTail(path);
-    if (auto whole = parsedObject(data)) return std::move(*whole);
+    if (auto object = lastObjectIn(data, cut)) return std::move(*object);
+    throw Failure(std::string(noObject));
+}
+
+std::optional<nlohmann::json> lastObjectIn(std::string_view tail, bool cut) {
+    if (auto whole = parsedObject(tail)) return whole;
 
     std::vector<std::string_view> lines;
-    std::string_view rest(data);
+    std::string_view rest(tail);
     while (!rest.empty()) {
         auto end = rest.find('\n');
         auto line = rest.substr(0, end);
@@ -70,8 +75,8 @@ nlohmann::json lastObject(const std::filesystem::path& path) {
     // The first piece of a cut file starts mid-line and may parse as something it is not.
     std::size_t first = cut ? 1 : 0;
     for (std::size_t i = lines.size(); i > first; --i)
-        if (auto object = parsedObject(lines[i - 1])) return std::move(*object);
-    throw Failure(std::string(noObject));
+        if (auto object = parsedObject(lines[i - 1])) return object;
+    return std::nullopt;
 }
 
 namespace {

@@ -25,7 +25,9 @@ std::vector<std::string_view> split(std::string_view text, char separator, bool 
 std::optional<double> byteCount(std::string_view field) {
     double value = 0;
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size() || field.empty() || !std::isfinite(value))
+    // A count below zero is no count; it would also let one growth pass the largest double.
+    if (error != std::errc() || end != field.data() + field.size() || field.empty() || !std::isfinite(value) ||
+        value < 0)
         return std::nullopt;
     return value;
 }
@@ -120,9 +122,11 @@ TrafficStep advanceTraffic(const TrafficTotals& previous, double elapsed, Date n
         if (before == previous.end() || *bytesIn < before->second.first || *bytesOut < before->second.second ||
             !intervalUsable)
             continue;
-        rows.push_back({.name = key,
-                        .down = (*bytesIn - before->second.first) / elapsed,
-                        .up = (*bytesOut - before->second.second) / elapsed});
+        const double down = (*bytesIn - before->second.first) / elapsed;
+        const double up = (*bytesOut - before->second.second) / elapsed;
+        // Counts near the largest double over a short interval; no Reading could carry the rate.
+        if (!std::isfinite(down) || !std::isfinite(up)) continue;
+        rows.push_back({.name = key, .down = down, .up = up});
     }
     if (!previous.empty() && !step.totals.empty()) {
         std::stable_sort(rows.begin(), rows.end(),

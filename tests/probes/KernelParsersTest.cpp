@@ -80,6 +80,8 @@ TEST(MemoryPressure, LevelFromPsiElseFromAvailableMemory) {
         {"", scarce, 4},
         {"", unknown, 0},
         {"garbage\n", unknown, 0},
+        // No number is no figure: the memory left decides.
+        {"some avg10=nan avg60=0 avg300=0 total=0\nfull avg10=inf avg60=0 avg300=0 total=0\n", scarce, 4},
     };
     for (const auto& c : cases) EXPECT_EQ(pressureLevel(psi(c.text), c.meminfo), c.level) << c.text;
 }

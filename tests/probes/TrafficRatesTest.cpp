@@ -83,6 +83,12 @@ const RatesCase rateCases[] = {
                              {"p4", 300, 0},
                              {"p7", 300, 0},
                              {"p2", 200, 0}})}},
+    {"NegativeCountIgnoredEvenForTotals", {{"n.1", {0, 0}}}, 8, "h\nn.1,-5,20,\nk.1,1,2,\n", {{{"k.1", {1, 2}}}, sampleOf({})}},
+    {"RatePastTheLargestDoubleGivesNoRow",
+     {{"big.1", {0, 0}}, {"small.2", {0, 0}}},
+     0.5,
+     "h\nbig.1,1.5e308,0,\nsmall.2,1,1,\n",
+     {{{"big.1", {1.5e308, 0}}, {"small.2", {1, 1}}}, sampleOf({{"small.2", 2, 2}})}},
     {"InvalidUtf8InKeyIsRepaired", {}, 8, "h\nn\xff.9,1,1,\n", {{{"n\xEF\xBF\xBD.9", {1, 1}}}, {}}},
 };
 

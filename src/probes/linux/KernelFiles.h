@@ -37,7 +37,7 @@ std::optional<std::int64_t> readSignedFile(const std::string& path);
 std::optional<std::uint64_t> parseUnsigned(std::string_view text);
 std::optional<std::int64_t> parseSigned(std::string_view text);
 std::optional<std::uint64_t> parseHex(std::string_view text);  // with or without 0x
-std::optional<double> parseDouble(std::string_view text);
+std::optional<double> parseDouble(std::string_view text);  // finite only
 
 // The next white-space separated field of `rest`, consuming it; empty at the end.
 std::string_view nextField(std::string_view& rest);

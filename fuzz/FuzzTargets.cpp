@@ -1,0 +1,37 @@
+#include "FuzzTargets.h"
+
+#include <array>
+
+namespace vantelo::fuzz {
+
+namespace {
+
+constexpr std::array<Target, 15> all = {{
+    {"reading", reading},
+    {"journal", journal},
+    {"recipe", recipe},
+    {"provider_reply", providerReply},
+    {"json_file", jsonFile},
+    {"traffic", traffic},
+    {"ping", ping},
+    {"folder_cache", folderCache},
+    {"proc_stat", procStat},
+    {"memory", memory},
+    {"pid_stat", pidStat},
+    {"diskstats", diskstats},
+    {"routes", routes},
+    {"cpu_lists", cpuLists},
+    {"sysfs_values", sysfsValues},
+}};
+
+}  // namespace
+
+std::span<const Target> targets() { return all; }
+
+const Target* targetNamed(std::string_view name) {
+    for (const Target& target : all)
+        if (target.name == name) return &target;
+    return nullptr;
+}
+
+}  // namespace vantelo::fuzz

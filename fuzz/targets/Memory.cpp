@@ -1,0 +1,16 @@
+#include "FuzzTargets.h"
+#include "probes/linux/KernelParsers.h"
+
+namespace vantelo::fuzz {
+
+// /proc/meminfo, /proc/vmstat and /proc/pressure/memory: each parser reads the text of all three,
+// since a file of one kind must not pass for another.
+void memory(std::string_view input) {
+    const Meminfo meminfo = parseMeminfo(input);
+    (void)parseVmstatValue(input, "pswpout");
+    const MemoryPressure pressure = parsePressure(input);
+    const int level = pressureLevel(pressure, meminfo);
+    require(level == 0 || level == 1 || level == 2 || level == 4, "a pressure level is one of the kernel's");
+}
+
+}  // namespace vantelo::fuzz
