@@ -13,7 +13,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev
   libxcb1-dev libxcb-xtest0-dev
-  help2man
+  help2man file
   iputils-ping
 )
 # Widget tests run under a private X server with a tray host, a window manager and a panel.
