@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -317,6 +318,31 @@ TEST(SafeFiles, ALongJournalLineIsSkippedWithoutDecoding) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.said, "1");
     EXPECT_LT(run.growthKb, 3 * 21 * 1024 + growthLimitKb) << "the line's own copies only";
+}
+
+// history reads an hour a piece at a time: a line of tens of megabytes is stepped over, never held.
+TEST(SafeFiles, CliHistoryStepsOverAHugeLineWithoutHoldingIt) {
+    test::TempDir data;
+    fs::create_directories(data / "History");
+    Reading reading;
+    reading.date = Date::now() + -60.0;
+    reading.cores = {1};
+    const std::string good = *encodeReading(reading);
+    // Written a megabyte at a time: the child's peak counts what this process holds when it starts it.
+    {
+        std::ofstream out(data / "History" / journalFileName(hourIndex(reading.date)), std::ios::binary);
+        out << good << "\n{\"date\":" << std::to_string(reading.date.sinceReference) << ",\"x\":\"";
+        const std::string megabyte(1024 * 1024, 'a');
+        for (int i = 0; i < 60; ++i) out << megabyte;
+        out << "\"}\n" << good << "\n";
+        ASSERT_TRUE(out.good());
+    }
+
+    auto result = test::runCli({"history", "--since", "1h", "--json"},
+                               {"VANTELO_DATA_DIRECTORY=" + data.path().string()}, deadline);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, good + "\n" + good + "\n");
+    EXPECT_LT(result.peakResidentKb, 48 * 1024) << "the 60 MB line held whole";
 }
 
 TEST(SafeFiles, DataFoldersMustBeTheUsersOwnAndClosedToOthers) {

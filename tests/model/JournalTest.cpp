@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "model/Journal.h"
 #include "probes/linux/RegularFile.h"
 #include "record/JournalNames.h"
@@ -96,6 +98,49 @@ TEST(Journal, RestoreReadsTheEndOfALongHourFile) {
     auto whole = readRegularFileTail(file.c_str(), text.size());
     ASSERT_TRUE(whole.text);
     EXPECT_EQ(whole.text->size(), text.size());
+}
+
+// Lines longer than any Reading are left out whole, wherever the 1 MB pieces of the read cut them,
+// and the lines around them are kept as they stand.
+TEST(Journal, ReadingAFileLeavesOutOverlongLines) {
+    test::TempDir dir;
+    const std::string atCap(journalLineMaxBytes, 'a');
+    const std::string overCap(journalLineMaxBytes + 1, 'b');
+    const std::string huge(3 * 1024 * 1024 + 17, 'c');  // spans several pieces
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"plain lines", line(-4) + line(-2), line(-4) + line(-2)},
+        {"a line at the cap stays", line(-4) + atCap + "\n" + line(-2), line(-4) + atCap + "\n" + line(-2)},
+        {"one byte over goes", line(-4) + overCap + "\n" + line(-2), line(-4) + line(-2)},
+        {"a huge line in the middle", line(-4) + huge + "\n" + line(-2), line(-4) + line(-2)},
+        {"a huge first line", huge + "\n" + line(-2), line(-2)},
+        {"a huge last line without a line feed", line(-4) + huge, line(-4)},
+        {"a last line without a line feed stays", line(-4) + "{\"date\":1", line(-4) + "{\"date\":1"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto file = dir.write("case.jsonl", c.text);
+        auto read = readJournalFile(file.c_str());
+        ASSERT_TRUE(read.text) << c.name << ": " << read.reason;
+        EXPECT_EQ(*read.text, c.kept) << c.name;
+    }
+    EXPECT_EQ(readJournalFile((dir / "absent.jsonl").c_str()).error, ENOENT);
+}
+
+// What history --json prints: each decoding line of the period with its date, in file order.
+TEST(Journal, LineDatesKeepTheLinesOfThePeriodThatDecode) {
+    const std::string bytes = line(-1000) + "not json\n" + line(-10) + "{\"date\":" +
+                              std::to_string((now + -5.0).sinceReference) + ",\"cpu\":1}\n" + line(-2);
+    auto lines = journalLineDates(bytes, now + -100, now + -2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, *encodeReading(at(-10)));
+    EXPECT_EQ(lines[0].date, now + -10);
+    EXPECT_EQ(lines[1].text, *encodeReading(at(-2)));
+    EXPECT_EQ(lines[1].date, now + -2);
 }
 
 }  // namespace
