@@ -328,9 +328,10 @@ TEST(SafeFiles, CliHistoryStepsOverAHugeLineWithoutHoldingIt) {
     reading.date = Date::now() + -60.0;
     reading.cores = {1};
     const std::string good = *encodeReading(reading);
-    // Written a megabyte at a time: the child's peak counts what this process holds when it starts it.
+    const fs::path file = data / "History" / journalFileName(hourIndex(reading.date));
+    // Written a megabyte at a time, so this process holds no copy of it either.
     {
-        std::ofstream out(data / "History" / journalFileName(hourIndex(reading.date)), std::ios::binary);
+        std::ofstream out(file, std::ios::binary);
         out << good << "\n{\"date\":" << std::to_string(reading.date.sinceReference) << ",\"x\":\"";
         const std::string megabyte(1024 * 1024, 'a');
         for (int i = 0; i < 60; ++i) out << megabyte;
@@ -338,11 +339,19 @@ TEST(SafeFiles, CliHistoryStepsOverAHugeLineWithoutHoldingIt) {
         ASSERT_TRUE(out.good());
     }
 
+    auto run = inChild([&] {
+        auto read = readJournalFile(file.c_str());
+        return read.text ? std::to_string(read.text->size()) : read.reason;
+    });
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.said, std::to_string(2 * (good.size() + 1)));
+    EXPECT_LT(run.growthKb, growthLimitKb) << "the 60 MB line held whole";
+
     auto result = test::runCli({"history", "--since", "1h", "--json"},
                                {"VANTELO_DATA_DIRECTORY=" + data.path().string()}, deadline);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, good + "\n" + good + "\n");
-    EXPECT_LT(result.peakResidentKb, 48 * 1024) << "the 60 MB line held whole";
+    EXPECT_EQ(result.err, "");
 }
 
 TEST(SafeFiles, DataFoldersMustBeTheUsersOwnAndClosedToOthers) {
