@@ -1,7 +1,8 @@
-# The two set-up commands of the README: `make run` and `make test`.
+# The two set-up commands of the README: `make run` and `make test`; installing and packaging.
 JOBS ?= $(shell nproc)
+PREFIX ?= $(HOME)/.local
 
-.PHONY: run test bench fuzz deps deps-test deps-bench deps-fuzz build-release build-test build-fuzz clean
+.PHONY: run test bench fuzz deps deps-test deps-bench deps-fuzz build-release build-test build-fuzz install uninstall deb clean
 
 deps:
 	@bash scripts/setup-debian.sh run
@@ -33,6 +34,15 @@ bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	bash scripts/run-bench.sh
+
+install: build-release
+	cmake --install build/release --prefix "$(PREFIX)"
+
+uninstall:
+	bash scripts/uninstall.sh build/release/install_manifest.txt
+
+deb: build-release
+	cd build/release && cpack -G DEB
 
 build-fuzz: deps-fuzz
 	cmake --preset fuzz

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <system_error>
@@ -9,6 +8,7 @@
 
 #include "app/TimeFormat.h"
 #include "cli/Commands.h"
+#include "cli/OpenMetricsHistory.h"
 #include "cli/ProcessShares.h"
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
@@ -21,16 +21,20 @@ namespace vantelo::cli {
 namespace {
 
 // Nothing, with a complaint, when the file cannot be read.
-std::optional<std::string> readWhole(const std::filesystem::path& path, std::ostream& err) {
-    auto file = readRegularFile(path.c_str(), journalFileMaxBytes);
+std::optional<std::string> readHour(const std::filesystem::path& path, std::ostream& err) {
+    auto file = readJournalFile(path.c_str());
     if (!file.text) complain(err, "cannot read " + path.string() + ": " + file.reason);
     return std::move(file.text);
 }
 
-// Calls `visit` with every Reading of the period in date order, one hour file at a time, so a
-// day's journal is never held decoded all at once.
-void visitPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err,
-                 const std::function<void(const JournalLine&)>& visit) {
+Date dateOf(const JournalLine& line) { return line.reading.date; }
+Date dateOf(const DatedLine& line) { return line.date; }
+
+// Calls `visit` with every line `linesOf` finds in an hour file of the period, in date order, one
+// hour file at a time, so a day's journal is never held at once.
+template <typename LinesOf, typename Visit>
+void visitPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err, LinesOf linesOf,
+                 Visit visit) {
     const std::int64_t first = hourIndex(from), last = hourIndex(until);
     std::vector<std::int64_t> hours;
     std::error_code ec;
@@ -42,14 +46,23 @@ void visitPeriod(const std::filesystem::path& journal, Date from, Date until, st
     std::sort(hours.begin(), hours.end());
 
     for (std::int64_t hour : hours) {
-        auto bytes = readWhole(journal / journalFileName(hour), err);
+        auto bytes = readHour(journal / journalFileName(hour), err);
         if (!bytes) continue;
-        auto lines = journalLines(*bytes, from, until);
+        auto lines = linesOf(*bytes, from, until);
         // An hour file only holds that hour's Readings, so ordering within each file orders them all.
         std::stable_sort(lines.begin(), lines.end(),
-                         [](const JournalLine& a, const JournalLine& b) { return a.reading.date < b.reading.date; });
+                         [](const auto& a, const auto& b) { return dateOf(a) < dateOf(b); });
         for (const auto& line : lines) visit(line);
     }
+}
+
+// Every Reading of the period in date order, decoded.
+template <typename Visit>
+void visitReadings(const std::filesystem::path& journal, Date from, Date until, std::ostream& err, Visit visit) {
+    visitPeriod(
+        journal, from, until, err,
+        [](std::string_view bytes, Date from, Date until) { return journalLines(bytes, from, until); },
+        [&](const JournalLine& line) { visit(line.reading); });
 }
 
 void printTop(const std::vector<ProcessShare>& shares, bool json, std::ostream& out) {
@@ -99,36 +112,34 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
 
     if (options.top) {
         ProcessShareTally tally;
-        visitPeriod(journal, *from, until, err, [&](const JournalLine& line) { tally.add(line.reading); });
+        visitReadings(journal, *from, until, err, [&](const Reading& reading) { tally.add(reading); });
         printTop(tally.ranked(*options.top), options.json, out);
         return 0;
     }
     if (options.json) {
-        visitPeriod(journal, *from, until, err, [&](const JournalLine& line) {
+        // The lines as they stand: only whether each decodes and its date matter.
+        visitPeriod(journal, *from, until, err, journalLineDates, [&](const DatedLine& line) {
             out.write(line.text.data(), static_cast<std::streamsize>(line.text.size()));
             out.put('\n');
         });
         return 0;
     }
+    if (options.openMetrics) {
+        OpenMetrics::History exposition;
+        visitReadings(journal, *from, until, err, [&](const Reading& reading) { exposition.add(reading); });
+        exposition.write(out);
+        return 0;
+    }
     if (options.csv) {
         out << csvRecord(ReadingLines::historyCsvHeader());
-        visitPeriod(journal, *from, until, err,
-                    [&](const JournalLine& line) { out << csvRecord(ReadingLines::historyCsvFields(line.reading)); });
+        visitReadings(journal, *from, until, err,
+                      [&](const Reading& reading) { out << csvRecord(ReadingLines::historyCsvFields(reading)); });
         return 0;
     }
     TextTable table = ReadingLines::historyTable();
-    std::string day;
-    std::size_t rows = 0;
-    visitPeriod(journal, *from, until, err, [&](const JournalLine& line) {
-        std::string lineDay = ReadingLines::dayFormat(line.reading.date);
-        if (lineDay != day) {
-            day = lineDay;
-            table.addLine(day);
-        }
-        table.add(ReadingLines::historyRow(line.reading));
-        ++rows;
-    });
-    if (rows == 0) {
+    visitReadings(journal, *from, until, err,
+                  [&](const Reading& reading) { table.add(ReadingLines::historyRow(reading)); });
+    if (table.empty()) {
         out << "No readings from " << ReadingLines::dayFormat(*from) << " " << timeFormat(*from) << " to "
             << ReadingLines::dayFormat(until) << " " << timeFormat(until) << ".\n";
         return 0;

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "probes/Bytes.h"
 #include "gauges/Failure.h"
-#include "record/NumberText.h"
 #include "gauges/UserText.h"
+#include "probes/Bytes.h"
+#include "record/NumberText.h"
 
 namespace vantelo {
 
@@ -183,6 +183,12 @@ std::string Recipe::display(std::optional<double> value) const {
             return bytes(value);
     }
     return "\u2014";
+}
+
+std::string gaugeView(const Recipe& recipe) {
+    for (const char* section : {"CPU", "Network", "Memory", "Disk Space"})
+        if (recipe.pane == section) return section;
+    return "Overview";
 }
 
 }  // namespace vantelo

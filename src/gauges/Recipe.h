@@ -44,6 +44,10 @@ struct Recipe {
     bool operator==(const Recipe&) const = default;
 };
 
+// The view a saved gauge is listed under: its recipe's pane when that is one of the four
+// sections, else "Overview".
+std::string gaugeView(const Recipe& recipe);
+
 inline constexpr std::string_view invalidRecipeMessage = "Check the title, sensor, process names and chart style.";
 inline constexpr std::string_view invalidFileRecipeMessage = "Choose a JSON file and a numeric field.";
 

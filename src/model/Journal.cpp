@@ -1,9 +1,13 @@
 #include "model/Journal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,12 +33,14 @@ std::optional<double> leadingDate(std::string_view line) {
     return value;
 }
 
-std::vector<std::optional<Reading>> decodeAll(const std::vector<std::string_view>& lines) {
-    std::vector<std::optional<Reading>> decoded(lines.size());
+// Each line through `decode`; decoding dominates a restore at start-up and a day's history, so a
+// second thread halves the wait on two cores.
+template <typename Decode>
+auto decodeAll(const std::vector<std::string_view>& lines, Decode decode) {
+    std::vector<decltype(decode(std::string_view()))> decoded(lines.size());
     auto decodeRange = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) decoded[i] = decodeReading(lines[i]);
+        for (std::size_t i = begin; i < end; ++i) decoded[i] = decode(lines[i]);
     };
-    // Decoding dominates a restore at start-up; a second thread halves the wait on two cores.
     constexpr std::size_t parallelFrom = 64;
     if (lines.size() < parallelFrom || std::thread::hardware_concurrency() < 2) {
         decodeRange(0, lines.size());
@@ -47,34 +53,107 @@ std::vector<std::optional<Reading>> decodeAll(const std::vector<std::string_view
     return decoded;
 }
 
-}  // namespace
-
-std::vector<JournalLine> journalLines(std::string_view bytes, Date from, Date until, std::size_t maxLines) {
+// The last `maxLines` non-empty lines of the bytes, in file order, leaving out lines longer than
+// any Reading and lines whose leading date is outside from..until.
+std::vector<std::string_view> candidateLines(std::string_view bytes, Date from, Date until, std::size_t maxLines) {
     // Walk back from the end to find where the last maxLines lines start; only those are decoded.
     std::vector<std::string_view> lines;
     std::size_t end = bytes.size();
     while (end > 0 && lines.size() < maxLines) {
-        std::size_t newline = bytes.rfind('\n', end - 1);
-        std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+        const void* found = ::memrchr(bytes.data(), '\n', end);
+        const std::size_t begin = found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data()) + 1 : 0;
         // A line far longer than any Reading is damage; decoding it would cost many times its size.
         if (begin < end && end - begin <= journalLineMaxBytes) lines.push_back(bytes.substr(begin, end - begin));
-        if (newline == std::string_view::npos) break;
-        end = newline;
+        if (begin == 0) break;
+        end = begin - 1;
     }
     std::reverse(lines.begin(), lines.end());
     std::erase_if(lines, [&](std::string_view line) {
         auto date = leadingDate(line);
         return date && (Date{*date} < from || until < Date{*date});
     });
+    return lines;
+}
+
+bool within(Date date, Date from, Date until) { return !(date < from) && !(until < date); }
+
+}  // namespace
+
+std::vector<JournalLine> journalLines(std::string_view bytes, Date from, Date until, std::size_t maxLines) {
+    std::vector<std::string_view> lines = candidateLines(bytes, from, until, maxLines);
+    std::vector<std::optional<Reading>> decoded = decodeAll(lines, [](std::string_view line) { return decodeReading(line); });
     std::vector<JournalLine> kept;
     kept.reserve(lines.size());
-    std::vector<std::optional<Reading>> decoded = decodeAll(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         auto& reading = decoded[i];
-        if (reading && !(reading->date < from) && !(until < reading->date))
-            kept.push_back({lines[i], std::move(*reading)});
+        if (reading && within(reading->date, from, until)) kept.push_back({lines[i], std::move(*reading)});
     }
     return kept;
+}
+
+std::vector<DatedLine> journalLineDates(std::string_view bytes, Date from, Date until) {
+    std::vector<std::string_view> lines = candidateLines(bytes, from, until, std::numeric_limits<std::size_t>::max());
+    // Each Reading is dropped where it was decoded, so its memory is freed on that thread too.
+    std::vector<std::optional<Date>> dates = decodeAll(lines, [](std::string_view line) -> std::optional<Date> {
+        auto reading = decodeReading(line);
+        if (!reading) return std::nullopt;
+        return reading->date;
+    });
+    std::vector<DatedLine> kept;
+    kept.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (dates[i] && within(*dates[i], from, until)) kept.push_back({lines[i], *dates[i]});
+    return kept;
+}
+
+FileText readJournalFile(const char* path) {
+    RegularFile file = openRegularFile(path, O_RDONLY);
+    FileText result;
+    auto failed = [&](int error, std::string reason) {
+        result.text.reset();
+        result.error = error;
+        result.reason = std::move(reason);
+        return std::move(result);
+    };
+    if (!file) return failed(file.error, std::move(file.reason));
+    auto tooLarge = [&] { return failed(EFBIG, "larger than " + capText(journalFileMaxBytes)); };
+    if (file.size > journalFileMaxBytes) return tooLarge();
+    std::string kept;
+    kept.reserve(static_cast<std::size_t>(file.size));
+    constexpr std::size_t pieceBytes = 1024 * 1024;
+    std::string piece(pieceBytes, '\0');
+    std::size_t lineStart = 0;  // where the line being read starts in `kept`
+    bool skipping = false;      // inside a line already longer than the cap
+    std::uint64_t total = 0;
+    while (true) {
+        const ssize_t n = ::read(file.fd.get(), piece.data(), piece.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return failed(errno, std::strerror(errno));
+        }
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > journalFileMaxBytes) return tooLarge();  // it grew while we read
+        std::string_view rest(piece.data(), static_cast<std::size_t>(n));
+        while (!rest.empty()) {
+            const std::size_t newline = rest.find('\n');
+            const bool ends = newline != std::string_view::npos;
+            if (!skipping) {
+                kept.append(rest.substr(0, ends ? newline + 1 : rest.size()));
+                if (kept.size() - lineStart > journalLineMaxBytes + 1) {
+                    kept.resize(lineStart);
+                    skipping = !ends;
+                }
+            }
+            if (!ends) break;
+            skipping = false;
+            lineStart = kept.size();
+            rest.remove_prefix(newline + 1);
+        }
+    }
+    if (skipping) kept.resize(lineStart);
+    result.text = std::move(kept);
+    return result;
 }
 
 std::vector<Reading> journalTail(std::string_view bytes, Date cutoff, std::size_t maxLines) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "probes/linux/RegularFile.h"
 #include "record/Reading.h"
 
 namespace vantelo {
@@ -25,6 +26,20 @@ struct JournalLine {
 // skipped.
 std::vector<JournalLine> journalLines(std::string_view bytes, Date from, Date until,
                                       std::size_t maxLines = std::numeric_limits<std::size_t>::max());
+
+// A journal line that decoded, with its date only.
+struct DatedLine {
+    std::string_view text;
+    Date date;
+};
+
+// Like journalLines over all of the bytes, for a reader that needs no more than each line's date.
+std::vector<DatedLine> journalLineDates(std::string_view bytes, Date from, Date until);
+
+// The lines of a journal file, each with its line feed (the last one may lack it), leaving out any
+// line longer than journalLineMaxBytes. The file is read a piece at a time, so such a line is never
+// held whole. A file over journalFileMaxBytes is refused like readRegularFile refuses it.
+FileText readJournalFile(const char* path);
 
 // Decodes the last `maxLines` non-empty lines of a journal file's bytes, in file order, keeping
 // readings not older than `cutoff`. Lines that are not readings are skipped.

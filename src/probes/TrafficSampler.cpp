@@ -1,15 +1,11 @@
 #include "probes/TrafficSampler.h"
 
+#include "app/Helpers.h"
 #include "probes/ToolRun.h"
 
 namespace vantelo {
 
-std::string TrafficSampler::defaultTool() {
-    std::error_code error;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "vantelo-traffic";
-    return (self.parent_path() / "vantelo-traffic").string();
-}
+std::string TrafficSampler::defaultTool() { return helperExecutable("vantelo-traffic").string(); }
 
 TrafficSampler::TrafficSampler() : TrafficSampler(Options{}) {}
 

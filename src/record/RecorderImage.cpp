@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/Helpers.h"
+
 namespace vantelo {
 
 void execRecorderImage(std::span<const char* const> arguments) {
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || self.filename() == recorderImageName) return;
-    const std::string image = (self.parent_path() / recorderImageName).string();
+    const std::string image = helperExecutable(self.parent_path(), recorderImageName).string();
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(image.c_str()));

@@ -8,8 +8,8 @@ class QLabel;
 namespace vantelo {
 
 // The inspector's frame: a frameless popup that closes when the user clicks elsewhere, with the
-// application's "Settings…" and "Quit Vantelo" at hand. Until the full inspector exists it shows
-// the section and the Model's finding.
+// application's "Settings…" and "Quit Vantelo" at hand. It hosts the inspector panel; its own
+// labels for the section and the Model's finding show only before a panel is given.
 class InspectorPopup : public QWidget {
     Q_OBJECT
 public:

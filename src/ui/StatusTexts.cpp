@@ -1,10 +1,10 @@
 #include "ui/StatusTexts.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
-#include <cstdio>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 
 #include "probes/Bytes.h"
 #include "probes/NetworkViews.h"
@@ -186,11 +186,7 @@ std::string compactRate(std::optional<double> bytesPerSecond) {
 }
 
 Section sectionFor(const std::string& key, const std::vector<SavedGauge>& recipes) {
-    if (const SavedGauge* gauge = gaugeNamed(key, recipes)) {
-        const std::optional<std::string>& pane = gauge->recipe.pane;
-        const bool known = pane && (*pane == "CPU" || *pane == "Network" || *pane == "Memory" || *pane == "Disk Space");
-        return {known ? *pane : "Overview", gauge->id};
-    }
+    if (const SavedGauge* gauge = gaugeNamed(key, recipes)) return {gaugeView(gauge->recipe), gauge->id};
     return {key, std::nullopt};
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "probes/Bytes.h"
 #include "gauges/Failure.h"
 #include "gauges/Recipe.h"
+#include "probes/Bytes.h"
 #include "support/DecimalCommaLocale.h"
 
 namespace vantelo {
@@ -218,6 +218,19 @@ void expectDisplayFormats() {
     for (Sensor sensor : allSensors) EXPECT_EQ((Recipe{1, "T", sensor}).display(std::nullopt), "\u2014");
     EXPECT_EQ(file.display(21.456), "21.46 C");
     EXPECT_EQ(fileNoUnit.display(21.456), "21.46 ");
+}
+
+TEST(RecipeView, KnownPanesOnlyElseOverview) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"CPU", "CPU"},           {"Network", "Network"},     {"Memory", "Memory"}, {"Disk Space", "Disk Space"},
+        {"Overview", "Overview"}, {std::nullopt, "Overview"}, {"cpu", "Overview"},  {"Disk", "Overview"},
+        {"", "Overview"},
+    };
+    for (const auto& [pane, view] : cases) {
+        Recipe recipe;
+        recipe.pane = pane;
+        EXPECT_EQ(gaugeView(recipe), view) << pane.value_or("(none)");
+    }
 }
 
 TEST(RecipeDisplay, Formats) { expectDisplayFormats(); }

@@ -222,25 +222,29 @@ TEST(ChipPlan, SmallBanksShareTheWidthAndLargeOnesKeepTheirColumns) {
 TEST(ChipPlan, HeaderPerThemeAndState) {
     struct Case {
         const char* palette;
-        bool mini, stale, selected, gap;
+        bool mini, stale, past, selected, gap;
         const char* title;
         bool badge, live, resumed, check;
     };
     const Case cases[] = {
-        {"Graphite", false, false, false, false, "Three-Cluster SoC", true, true, false, false},
-        {"Graphite", false, true, false, false, "Three-Cluster SoC", false, false, false, false},
-        {"Phosphor", false, false, false, true, "THREE-CLUSTER SOC", false, true, true, false},
-        {"Phosphor", false, true, false, true, "THREE-CLUSTER SOC", false, false, false, false},
-        {"Ember", true, false, true, true, "Ember", false, false, false, true},
-        {"Cobalt", true, false, false, false, "Cobalt", false, false, false, false},
-        {"Phosphor", true, false, true, false, "PHOSPHOR", false, false, false, true},
+        {"Graphite", false, false, false, false, false, "Three-Cluster SoC", true, true, false, false},
+        {"Graphite", false, true, false, false, false, "Three-Cluster SoC", false, false, false, false},
+        {"Phosphor", false, false, false, false, true, "THREE-CLUSTER SOC", false, true, true, false},
+        {"Phosphor", false, true, false, false, true, "THREE-CLUSTER SOC", false, false, false, false},
+        // A scrubbed moment is not live, though its minute may still show its gap.
+        {"Phosphor", false, false, true, false, true, "THREE-CLUSTER SOC", false, false, true, false},
+        {"Ember", true, false, false, true, true, "Ember", false, false, false, true},
+        {"Cobalt", true, false, false, false, false, "Cobalt", false, false, false, false},
+        {"Phosphor", true, false, false, true, false, "PHOSPHOR", false, false, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.palette) + (c.mini ? " mini" : "") + (c.stale ? " stale" : ""));
+        SCOPED_TRACE(std::string(c.palette) + (c.mini ? " mini" : "") + (c.stale ? " stale" : "") +
+                     (c.past ? " past" : ""));
         std::vector<Reading> history;
         ChipViewInput in = inputFor(test::threeClusterArm(), 16, c.palette, c.mini, history);
         if (c.gap) history.erase(history.end() - 6, history.end() - 1);  // ten seconds without readings
         in.stale = c.stale;
+        in.past = c.past;
         in.selected = c.selected;
         in.reading.cpu = 43.25;
         const ChipPlan plan = ChipPlan::of(in);

@@ -54,7 +54,7 @@ double placeHeader(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& mi
     if (in.closable) right.push_back({closeSize, Right::close});
     if (!in.mini && !in.stale) {
         if (!resumed.isEmpty()) right.push_back({advance(base, resumed), Right::resumed});
-        right.push_back({markSize + 3 + advance(base, qtext(liveText)), Right::live});
+        if (!in.past) right.push_back({markSize + 3 + advance(base, qtext(liveText)), Right::live});
     }
     if (in.mini && in.selected) right.push_back({checkSize, Right::check});
     double rightWidth = 0;

@@ -23,6 +23,7 @@ struct ChipViewInput {
     InstrumentTheme skin{"Phosphor", false};
     std::optional<Date> end;
     bool stale = false;
+    bool past = false;  // a moment scrubbed to in the history, not the latest one
     bool mini = false;
     bool selected = false;  // mini only: the tile's palette is the chosen one
     bool closable = false;  // a floating instrument's close button is shown

@@ -13,12 +13,6 @@
 
 namespace vantelo {
 
-std::string gaugeView(const Recipe& recipe) {
-    for (const char* section : {"CPU", "Network", "Memory", "Disk Space"})
-        if (recipe.pane == section) return section;
-    return "Overview";
-}
-
 GaugeRow::GaugeRow(const SavedGauge& gauge, DraftState* state, TearOffHandle::Detach detach, QWidget* parent)
     : QWidget(parent), gauge_(gauge), state_(state), detach_(std::move(detach)) {
     setObjectName(QStringLiteral("gaugeRow"));

@@ -22,10 +22,6 @@ namespace vantelo {
 class DraftState;
 class RecipeChart;
 
-// The view a saved gauge is listed under: its recipe's pane when that is one of the four
-// sections, else "Overview".
-std::string gaugeView(const Recipe& recipe);
-
 // One saved gauge: its title and shown value, its chart over the history, the handle that tears
 // it off, "Edit recipe" and "Remove widget".
 class GaugeRow : public QWidget {

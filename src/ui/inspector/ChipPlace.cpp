@@ -42,6 +42,7 @@ void ChipPlace::showMoment(const PanelMoment& moment) {
     // A scrubbed moment ends its own minute; the live one slides on with the Model's chipEnd.
     input.end = minuteEnd(moment.selection, moment.chipEnd, shown.date);
     input.stale = moment.stale && moment.live();
+    input.past = !moment.live();
     input.chip = chip_;
     view_->setInput(std::move(input));
     grid_->setInput(shown, moment.theme, gridColumns, chip_);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantelo {
 
@@ -12,10 +13,12 @@ namespace Autostart {
 std::filesystem::path entryFile();
 // Whether our entry is there and not hidden.
 bool enabled();
-// Writes the entry starting `executable`, or removes it; a failure as one sentence.
+// Writes the entry starting `executable` (as PATH finds it now), or removes it; a failure as one sentence.
 std::optional<std::string> setEnabled(bool enabled, const std::filesystem::path& executable);
-// The entry's text; Exec quoted as the desktop entry format asks.
-std::string entryText(const std::filesystem::path& executable);
+// The entry's text for a PATH value: Exec names the bare program when the first `vantelo` on that
+// PATH is `executable` itself, so the entry outlives a move of the installed tree or a rebuild;
+// else the absolute path, quoted as the desktop entry format asks.
+std::string entryText(const std::filesystem::path& executable, std::string_view searchPath);
 
 }  // namespace Autostart
 }  // namespace vantelo

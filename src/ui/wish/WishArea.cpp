@@ -200,6 +200,15 @@ void WishArea::setTheme(const InstrumentTheme& theme) {
     QPalette well = preview_->palette();
     well.setColor(QPalette::Window, theme.well);
     preview_->setPalette(well);
+    // The style's own radio rings are drawn a shade darker than the background, which vanishes on
+    // the dark wells; draw them in the theme's colours instead.
+    fields_->setStyleSheet(QStringLiteral("QRadioButton { color: %4; spacing: 8px; }"
+                                          "QRadioButton::indicator { width: 10px; height: 10px; border-radius: 6px;"
+                                          " border: 1px solid %1; background: %2; }"
+                                          "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5,"
+                                          " cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %3, stop:0.55 %3,"
+                                          " stop:0.65 %2, stop:1 %2); }")
+                               .arg(theme.muted.name(), theme.paper.name(), theme.trace.name(), theme.ink.name()));
     sync();
 }
 

@@ -162,8 +162,21 @@ TEST_F(SettingsWindowTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(login->isChecked());
 }
 
+TEST_F(SettingsWindowTest, StartAtLoginNamesTheProgramBareWhenPathFindsIt) {
+    const std::filesystem::path self = QCoreApplication::applicationFilePath().toStdString();
+    std::filesystem::create_directories(config_ / "bin");
+    std::filesystem::create_symlink(self, config_ / "bin/vantelo");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (config_ / "bin").c_str(), 1);
+    child<QCheckBox>("startAtLogin")->click();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    const std::string text = test::fileText(config_ / "autostart/vantelo.desktop");
+    EXPECT_NE(text.find("\nExec=vantelo\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nIcon=vantelo\n"), std::string::npos) << text;
+}
+
 TEST(Autostart, ExecQuotesReservedCharacters) {
-    const std::string text = Autostart::entryText("/opt/my \"apps\"/50%/$HOME/vantelo");
+    const std::string text = Autostart::entryText("/opt/my \"apps\"/50%/$HOME/vantelo", "/opt/my \"apps\"/50%/$HOME");
     EXPECT_NE(text.find(R"(Exec="/opt/my \\"apps\\"/50%%/\\$HOME/vantelo")"), std::string::npos) << text;
 }
 

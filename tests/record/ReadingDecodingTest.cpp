@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "record/ReadingJson.h"
+#include "record/ReadingSamples.h"
+
+namespace vantelo {
+namespace {
+
+const std::string minimalTail =
+    R"("date":757382400,"session":"00000000-0000-4000-8000-000000000001","cpu":0,"user":0,)"
+    R"("system":0,"cores":[],"processes":[],"processCPU":{},"memory":0,"wired":0,"compressed":0,)"
+    R"("swap":0,"pressure":0,"thermal":0,"interface":"")";
+
+// A minimal Reading with one more member put first; a later member of the same name would win.
+std::string withMember(std::string_view name, std::string_view value) {
+    return "{\"" + std::string(name) + "\":" + std::string(value) + "," + minimalTail + "}";
+}
+
+// A minimal Reading whose member `name` holds `value`.
+std::string replacing(std::string_view name, std::string_view value) {
+    std::string text = "{" + minimalTail + "}";
+    const std::string key = "\"" + std::string(name) + "\":";
+    const std::size_t at = text.find(key) + key.size();
+    const std::size_t end = text.find_first_of(",}", at);
+    return text.replace(at, end - at, value);
+}
+
+// nlohmann/json is a well-tried strict parser: a Reading must decode exactly when it accepts the
+// line, whether the odd text sits in a member nobody reads or in one that is read.
+TEST(ReadingDecoding, AcceptsWhatAStrictParserAccepts) {
+    const char* texts[] = {
+        "{}", "[]", " \t\r\n{ } ", "[1,2,3]", "{\"a\":[{}, [], \"x\", -0, 0.5e-3, true, false, null]}",
+        "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\uD83C\\uDF21\"", "\"é→🌡\"", "1E+2", "-1e-2", "0",
+        "18446744073709551616", "-9223372036854775809", "1e-400",
+        // rejected
+        "", " ", "{", "}", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "{'a':1}", "[1 2]", "01", "-", "1.",
+        ".5", "+1", "1e", "1e+", "-01", "0x10", "NaN", "Infinity", "1e400", "tru", "nul", "truex", "[] []",
+        "\"\\x\"", "\"\\u12\"", "\"\\uD800\"", "\"\\uDC00\"", "\"\\uD800\\u0041\"", "\"a\nb\"", "\"a\tb\"",
+        "\"\xff\"", "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"unterminated",
+        "{\"a\":1}}", "[\"a\":1]",
+    };
+    for (std::string_view text : texts) {
+        const std::string unknown = withMember("future", text);
+        EXPECT_EQ(decodeReading(unknown).has_value(), nlohmann::json::accept(unknown)) << unknown;
+
+        const std::string asString = replacing("interface", text);
+        const bool isString = nlohmann::json::accept(asString) && nlohmann::json::parse(asString)["interface"].is_string();
+        EXPECT_EQ(decodeReading(asString).has_value(), isString) << asString;
+
+        const std::string asNumber = replacing("cpu", text);
+        const bool isNumber = nlohmann::json::accept(asNumber) && nlohmann::json::parse(asNumber)["cpu"].is_number();
+        EXPECT_EQ(decodeReading(asNumber).has_value(), isNumber) << asNumber;
+    }
+}
+
+TEST(ReadingDecoding, StringsAreUnescapedToUtf8) {
+    struct Case {
+        const char* json;
+        std::string value;
+    };
+    const Case cases[] = {
+        {R"("plain")", "plain"},        {R"("a\/b")", "a/b"},      {R"("\u00e9")", "é"},
+        {R"("\u2192x")", "→x"},        {R"("\ud83c\udf21")", "🌡"}, {R"("tab\tend")", "tab\tend"},
+        {R"("\u0000")", std::string(1, '\0')}, {"\"é\\n\"", "é\n"},
+    };
+    for (const auto& c : cases) {
+        auto reading = decodeReading(replacing("interface", c.json));
+        ASSERT_TRUE(reading) << c.json;
+        EXPECT_EQ(reading->interface, c.value) << c.json;
+    }
+}
+
+// Escaped member names are the same names, and a repeated name's last value counts.
+TEST(ReadingDecoding, MemberNamesAreUnescaped) {
+    std::string text = "{" + minimalTail + ",\"\\u0063pu\":12.5,\"tx\":3}";
+    auto escaped = decodeReading(text);
+    ASSERT_TRUE(escaped) << text;
+    EXPECT_EQ(escaped->cpu, 12.5);
+    EXPECT_EQ(escaped->tx, 3.0);
+}
+
+// Doubles take any JSON number; integers only integral ones in their range, unsigned ones exactly.
+TEST(ReadingDecoding, NumbersKeepTheirKind) {
+    struct Case {
+        const char* json;
+        bool isInt;  // fits `pressure`, an int
+        double value;
+    };
+    for (auto [json, isInt, value] :
+         {Case{"0", true, 0}, Case{"-0", true, 0}, Case{"42", true, 42}, Case{"-42", true, -42},
+          Case{"2147483647", true, 2147483647.0}, Case{"2147483648", false, 2147483648.0},
+          Case{"-2147483649", false, -2147483649.0}, Case{"18446744073709551615", false, 18446744073709551615.0},
+          Case{"18446744073709551616", false, 18446744073709551616.0},
+          Case{"-9223372036854775809", false, -9223372036854775809.0}, Case{"1.0", false, 1},
+          Case{"2e3", false, 2000}, Case{"1e-400", false, 0}, Case{"5e-324", false, 5e-324}}) {
+        auto asDouble = decodeReading(replacing("cpu", json));
+        ASSERT_TRUE(asDouble) << json;
+        EXPECT_EQ(asDouble->cpu, value) << json;
+        auto asInt = decodeReading(replacing("pressure", json));
+        EXPECT_EQ(asInt.has_value(), isInt) << json;
+        if (asInt) {
+            EXPECT_EQ(asInt->pressure, value) << json;
+        }
+    }
+    struct Counter {
+        const char* json;
+        std::optional<std::uint64_t> value;
+    };
+    for (auto [json, value] : {Counter{"0", 0}, Counter{"-0", 0}, Counter{"18446744073709551615", 18446744073709551615ull},
+                               Counter{"9223372036854775808", 9223372036854775808ull}, Counter{"-1", {}},
+                               Counter{"18446744073709551616", {}}, Counter{"1.0", {}}, Counter{"1e3", {}}}) {
+        const std::string link =
+            std::string(R"([{"device":"eth0","transport":"Ethernet","received":)") + json + R"(,"sent":1}])";
+        auto reading = decodeReading(withMember("links", link));
+        EXPECT_EQ(reading.has_value(), value.has_value()) << json;
+        if (reading && value) {
+            EXPECT_EQ((*reading->links)[0].received, *value) << json;
+        }
+    }
+}
+
+TEST(ReadingDecoding, DeepNestingIsAnErrorNotACrash) {
+    std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_FALSE(decodeReading(withMember("future", deep)).has_value());
+    std::string fine = std::string(200, '[') + std::string(200, ']');
+    EXPECT_TRUE(decodeReading(withMember("future", fine)).has_value());
+}
+
+// Random damage to a real journal line: a Reading must only ever come from text a strict parser
+// accepts, and must hold what that parser sees in it.
+TEST(ReadingDecoding, DamagedReadingLinesAreNeverHalfDecoded) {
+    const std::string line = *encodeReading(test::realisticReading());
+    std::mt19937_64 rng(42);
+    const std::string alphabet = "{}[],:\"\\0123456789.-eE+ tfnul\xc3\xa9\xff";
+    int decodedCount = 0;
+    for (int iteration = 0; iteration < 4000; ++iteration) {
+        std::string text = line;
+        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+            std::size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
+            case 1: text.erase(at, 1 + rng() % 4); break;
+            default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+            }
+        }
+        std::string error;
+        auto decoded = decodeReading(text, &error);
+        const bool valid = nlohmann::json::accept(text);
+        if (!valid) {
+            EXPECT_FALSE(decoded) << text;
+            continue;
+        }
+        if (!decoded) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ++decodedCount;
+        const auto j = nlohmann::json::parse(text);
+        EXPECT_EQ(decoded->date.sinceReference, j["date"].get<double>()) << text;
+        EXPECT_EQ(decoded->cpu, j["cpu"].get<double>()) << text;
+        EXPECT_EQ(decoded->memory, j["memory"].get<double>()) << text;
+        EXPECT_EQ(decoded->interface, j["interface"].get<std::string>()) << text;
+        EXPECT_EQ(decoded->cores, j["cores"].get<std::vector<double>>()) << text;
+        EXPECT_EQ(decoded->processCPU, (j["processCPU"].get<std::map<std::string, double>>())) << text;
+        ASSERT_EQ(decoded->processes.size(), j["processes"].size()) << text;
+        for (std::size_t i = 0; i < decoded->processes.size(); ++i) {
+            EXPECT_EQ(decoded->processes[i].name, j["processes"][i]["name"].get<std::string>()) << text;
+            EXPECT_EQ(decoded->processes[i].resident, j["processes"][i]["resident"].get<double>()) << text;
+        }
+        EXPECT_EQ(decoded->links.has_value(), j.contains("links") && !j["links"].is_null()) << text;
+    }
+    EXPECT_GT(decodedCount, 100);  // the damage must leave enough lines valid to test anything
+}
+
+// The parser reads a little past the end of what it is given: text cut from a larger buffer must
+// decode from its own bytes only.
+TEST(ReadingDecoding, ReadsOnlyTheGivenBytes) {
+    const std::string line = *encodeReading(test::realisticReading());
+    const std::string twoLines = line + "\n" + line;
+    EXPECT_TRUE(decodeReading(std::string_view(twoLines).substr(0, line.size())).has_value());
+    EXPECT_FALSE(decodeReading(std::string_view(twoLines).substr(0, line.size() - 1)).has_value());
+}
+
+}  // namespace
+}  // namespace vantelo
