@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""How long `vantelo-cli history --since 24h --json` takes over a full day's journal.
+"""How long `vantelo-cli history --since 24h --json` (or `--openmetrics`) takes over a full day's journal.
 
 Writes 43 200 readings (one every 2 s for 24 hours, ending now) shaped like a busy desktop's:
 36 processes, a dozen processCPU entries, four links, a traffic sample and every optional field,
@@ -7,7 +7,11 @@ about 4 KB a line, into hour files of a temporary data directory. Then runs the 
 vantelo-cli over it several times with its output to /dev/null and reports each wall-clock time
 and the best, and the largest resident set. The temporary directory is removed at the end.
 
-Usage: flock /tmp/vantelo-build.lock python3 bench/cli_history.py [--runs 5] [--cli build/bench/bin/vantelo-cli]
+With --format openmetrics it times the backfill file instead, which gathers the whole day before
+writing it, and checks that it ends with "# EOF".
+
+Usage: flock /tmp/vantelo-build.lock python3 bench/cli_history.py [--runs 5] [--format json|openmetrics]
+       [--cli build/bench/bin/vantelo-cli]
 """
 
 import argparse
@@ -70,6 +74,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--lines", type=int, default=43200)
+    parser.add_argument("--format", choices=["json", "openmetrics"], default="json")
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "bench", "bin", "vantelo-cli"))
     args = parser.parse_args()
     if not os.access(args.cli, os.X_OK):
@@ -82,21 +87,28 @@ def main():
         size = sum(os.path.getsize(os.path.join(data, "History", f)) for f in os.listdir(os.path.join(data, "History")))
         print(f"journal: {args.lines} lines, {size / 1e6:.1f} MB in {len(os.listdir(os.path.join(data, 'History')))} files")
         env = dict(os.environ, VANTELO_DATA_DIRECTORY=data)
+        command = [args.cli, "history", "--since", "24h", "--" + args.format]
         times = []
         for _ in range(args.runs):
             with open(os.devnull, "w") as sink:
                 start = time.perf_counter()
-                done = subprocess.run([args.cli, "history", "--since", "24h", "--json"], env=env, stdout=sink,
-                                      stderr=subprocess.PIPE, text=True)
+                done = subprocess.run(command, env=env, stdout=sink, stderr=subprocess.PIPE, text=True)
                 times.append(time.perf_counter() - start)
             if done.returncode != 0:
                 sys.exit(f"vantelo-cli failed ({done.returncode}): {done.stderr}")
-        check = subprocess.run([args.cli, "history", "--since", "24h", "--json"], env=env, capture_output=True)
-        printed = check.stdout.count(b"\n")
-        print(f"lines printed: {printed}")
-        print("history --since 24h --json: " + ", ".join(f"{t:.3f} s" for t in times) + f"; best {min(times):.3f} s")
+        print(f"history --since 24h --{args.format}: " + ", ".join(f"{t:.3f} s" for t in times) +
+              f"; best {min(times):.3f} s")
         peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
         print(f"largest resident set of any run: {peak:.1f} MB")
+        check = subprocess.run(command, env=env, capture_output=True)
+        if args.format == "openmetrics":
+            samples = sum(1 for line in check.stdout.splitlines() if not line.startswith(b"#"))
+            print(f"samples written: {samples}, {len(check.stdout) / 1e6:.1f} MB")
+            if not check.stdout.endswith(b"# EOF\n"):
+                sys.exit("the exposition does not end with # EOF")
+            return
+        printed = check.stdout.count(b"\n")
+        print(f"lines printed: {printed}")
         # The day is counted back from each run's own now, so lines written more than 24 h before
         # it fall out: one per 2 s since the journal was written.
         aged = int((time.time() - written) / 2) + 1

@@ -26,6 +26,7 @@ test_packages=(
   "${display_packages[@]}"
   appstream desktop-file-utils
   locales
+  prometheus
 )
 bench_packages=(
   libbenchmark-dev
@@ -56,8 +57,23 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
+  # The tests run prometheus themselves, on loopback only; the packaged service would listen on
+  # every address, so no service may start while installing.
+  held=""
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee /usr/sbin/policy-rc.d >/dev/null
+    $sudo chmod 755 /usr/sbin/policy-rc.d
+    held=yes
+  fi
   $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  status=0
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" || status=$?
+  if [ -n "$held" ]; then $sudo rm -f /usr/sbin/policy-rc.d; fi
+  [ "$status" -eq 0 ] || exit "$status"
+fi
+# Nor may it start at the next boot.
+if [ -d /run/systemd/system ] && systemctl is-enabled --quiet prometheus.service 2>/dev/null; then
+  $sudo systemctl disable --now prometheus.service
 fi
 
 # The number formatting tests also run under a locale whose decimal separator is a comma.

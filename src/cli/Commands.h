@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "cli/HttpServer.h"
 #include "record/Date.h"
+#include "record/Reading.h"
 
 namespace vantelo::cli {
 
@@ -19,6 +21,7 @@ struct HistoryOptions {
     std::optional<std::string> until;
     bool json = false;
     bool csv = false;
+    bool openMetrics = false;
     std::optional<std::size_t> top;
 };
 
@@ -26,6 +29,13 @@ struct HistoryOptions {
 // name, to `err`, and returns the exit status.
 int history(const HistoryOptions& options, const std::filesystem::path& journal, Date now, std::ostream& out,
             std::ostream& err);
+// Serves the journal's latest Reading to Prometheus at `listen` until SIGINT or SIGTERM.
+int exportMetrics(const std::string& listen, const std::filesystem::path& journal, std::ostream& out,
+                  std::ostream& err);
+// The newest Reading of the journal's newest hour files, read from their ends.
+std::optional<Reading> latestJournalReading(const std::filesystem::path& journal, Date now);
+// The answer to one request: the scrape at GET /metrics, 404 elsewhere, 405 for other methods.
+HttpResponse metricsResponse(const HttpRequest& request, const std::filesystem::path& journal, Date now);
 int now(bool json, std::ostream& out, std::ostream& err);
 int chip(bool json, std::ostream& out, std::ostream& err);
 int folders(const std::string& target, bool json, bool fast, std::ostream& out, std::ostream& err);

@@ -8,6 +8,7 @@
 
 #include "app/TimeFormat.h"
 #include "cli/Commands.h"
+#include "cli/OpenMetricsHistory.h"
 #include "cli/ProcessShares.h"
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
@@ -49,7 +50,8 @@ void visitPeriod(const std::filesystem::path& journal, Date from, Date until, st
         if (!bytes) continue;
         auto lines = linesOf(*bytes, from, until);
         // An hour file only holds that hour's Readings, so ordering within each file orders them all.
-        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return dateOf(a) < dateOf(b); });
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& a, const auto& b) { return dateOf(a) < dateOf(b); });
         for (const auto& line : lines) visit(line);
     }
 }
@@ -122,6 +124,12 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
         });
         return 0;
     }
+    if (options.openMetrics) {
+        OpenMetrics::History exposition;
+        visitReadings(journal, *from, until, err, [&](const Reading& reading) { exposition.add(reading); });
+        exposition.write(out);
+        return 0;
+    }
     if (options.csv) {
         out << csvRecord(ReadingLines::historyCsvHeader());
         visitReadings(journal, *from, until, err,
@@ -129,18 +137,9 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
         return 0;
     }
     TextTable table = ReadingLines::historyTable();
-    std::string day;
-    std::size_t rows = 0;
-    visitReadings(journal, *from, until, err, [&](const Reading& reading) {
-        std::string lineDay = ReadingLines::dayFormat(reading.date);
-        if (lineDay != day) {
-            day = lineDay;
-            table.addLine(day);
-        }
-        table.add(ReadingLines::historyRow(reading));
-        ++rows;
-    });
-    if (rows == 0) {
+    visitReadings(journal, *from, until, err,
+                  [&](const Reading& reading) { table.add(ReadingLines::historyRow(reading)); });
+    if (table.empty()) {
         out << "No readings from " << ReadingLines::dayFormat(*from) << " " << timeFormat(*from) << " to "
             << ReadingLines::dayFormat(until) << " " << timeFormat(until) << ".\n";
         return 0;

@@ -17,20 +17,29 @@ constexpr const char* dash = "\u2014";
 
 std::string pressureName(int level) {
     switch (level) {
-        case 1: return "normal";
-        case 2: return "warning";
-        case 4: return "critical";
-        default: return dash;
+        case 1:
+            return "normal";
+        case 2:
+            return "warning";
+        case 4:
+            return "critical";
+        default:
+            return dash;
     }
 }
 
 std::string thermalName(int state) {
     switch (state) {
-        case 0: return "nominal";
-        case 1: return "fair";
-        case 2: return "serious";
-        case 3: return "critical";
-        default: return dash;
+        case 0:
+            return "nominal";
+        case 1:
+            return "fair";
+        case 2:
+            return "serious";
+        case 3:
+            return "critical";
+        default:
+            return dash;
     }
 }
 
@@ -44,14 +53,16 @@ std::string percent(std::optional<double> value) {
 std::optional<std::pair<std::string, double>> topProcess(const Reading& reading) {
     const auto& cpu = reading.processCPU;
     // std::map is ordered by name, so max_element keeps the first name among equals.
-    auto top = std::max_element(cpu.begin(), cpu.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    auto top =
+        std::max_element(cpu.begin(), cpu.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     if (top == cpu.end()) return std::nullopt;
     return *top;
 }
 
 TextTable historyTable() {
     using A = TextTable::Align;
-    return TextTable({{"TIME", A::left},
+    return TextTable({{"DATE", A::left},
+                      {"TIME", A::left},
                       {"CPU", A::right},
                       {"MEMORY", A::right},
                       {"SWAP", A::right},
@@ -65,8 +76,8 @@ TextTable historyTable() {
 std::vector<std::string> historyRow(const Reading& r) {
     std::string top = dash;
     if (auto process = topProcess(r)) top = process->first + " " + percent(process->second);
-    return {timeFormat(r.date), percent(r.cpu), bytes(r.memory), bytes(r.swap), rate(r.diskRead),
-            rate(r.diskWrite),  rate(r.rx),     rate(r.tx),      top};
+    return {dayFormat(r.date), timeFormat(r.date), percent(r.cpu), bytes(r.memory), bytes(r.swap),
+            rate(r.diskRead),  rate(r.diskWrite),  rate(r.rx),     rate(r.tx),      top};
 }
 
 namespace {
@@ -82,18 +93,23 @@ std::string number(std::optional<double> value) {
 }  // namespace
 
 std::vector<std::string> historyCsvHeader() {
-    return {"time", "cpu_percent", "memory_bytes", "swap_bytes", "disk_read_bytes_per_s", "disk_write_bytes_per_s",
-            "down_bytes_per_s", "up_bytes_per_s", "top_process", "top_process_cpu_percent"};
+    return {"date",
+            "time",
+            "cpu_percent",
+            "memory_bytes",
+            "swap_bytes",
+            "disk_read_bytes_per_s",
+            "disk_write_bytes_per_s",
+            "down_bytes_per_s",
+            "up_bytes_per_s",
+            "top_process",
+            "top_process_cpu_percent"};
 }
 
 std::vector<std::string> historyCsvFields(const Reading& r) {
-    std::time_t seconds = static_cast<std::time_t>(std::floor(r.date.unixSeconds()));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char time[32];
-    std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &local);
     auto top = topProcess(r);
-    return {time,
+    return {dayFormat(r.date),
+            timeFormat(r.date),
             number(r.cpu),
             number(r.memory),
             number(r.swap),

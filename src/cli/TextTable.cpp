@@ -34,18 +34,14 @@ std::string escapedControls(std::string_view text) {
 void TextTable::add(std::vector<std::string> cells) {
     cells.resize(columns_.size());
     for (auto& cell : cells) cell = escapedControls(cell);
-    rows_.push_back({std::move(cells), false});
+    rows_.push_back(std::move(cells));
 }
-
-void TextTable::addLine(std::string line) { rows_.push_back({{escapedControls(line)}, true}); }
 
 std::string TextTable::render() const {
     std::vector<std::size_t> widths;
     for (const auto& column : columns_) widths.push_back(displayWidth(column.heading));
-    for (const auto& row : rows_) {
-        if (row.line) continue;
-        for (std::size_t i = 0; i < columns_.size(); ++i) widths[i] = std::max(widths[i], displayWidth(row.cells[i]));
-    }
+    for (const auto& row : rows_)
+        for (std::size_t i = 0; i < columns_.size(); ++i) widths[i] = std::max(widths[i], displayWidth(row[i]));
     std::string out;
     auto emit = [&](const std::vector<std::string>& cells) {
         std::string line;
@@ -64,14 +60,7 @@ std::string TextTable::render() const {
     std::vector<std::string> headings;
     for (const auto& column : columns_) headings.push_back(column.heading);
     emit(headings);
-    for (const auto& row : rows_) {
-        if (row.line) {
-            out += row.cells.front();
-            out += '\n';
-        } else {
-            emit(row.cells);
-        }
-    }
+    for (const auto& row : rows_) emit(row);
     return out;
 }
 

@@ -18,22 +18,16 @@ public:
 
     explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
 
-    // A row with fewer cells than columns is padded with empty ones. Cells and lines are shown
-    // with their control characters escaped.
+    // A row with fewer cells than columns is padded with empty ones. Cells are shown with their
+    // control characters escaped. There is nothing but rows, so `cut` and `awk` see every line alike.
     void add(std::vector<std::string> cells);
-    // A line printed as it stands between rows, outside the columns (a day heading).
-    void addLine(std::string line);
 
     std::string render() const;
     bool empty() const { return rows_.empty(); }
 
 private:
-    struct Row {
-        std::vector<std::string> cells;
-        bool line = false;
-    };
     std::vector<Column> columns_;
-    std::vector<Row> rows_;
+    std::vector<std::vector<std::string>> rows_;
 };
 
 // Text as a terminal may safely show it: C0 and C1 control characters and DEL become "\x1B" or

@@ -33,8 +33,12 @@ int run(int argc, char** argv) {
     cli::HistoryOptions history;
     std::size_t top = 0;
     auto* historyCommand = app.add_subcommand("history", "Print the Readings of the journal, one line each");
-    historyCommand->add_option("--since", history.since, "The earliest time: 90m or 1h30m ago, 14:05 today, 2026-12-12 14:05, today, yesterday")->capture_default_str();
-    historyCommand->add_option("--until", history.until, "The latest time, in the forms of --since or now (the default)");
+    historyCommand
+        ->add_option("--since", history.since,
+                     "The earliest time: 90m or 1h30m ago, 14:05 today, 2026-12-12 14:05, today, yesterday")
+        ->capture_default_str();
+    historyCommand->add_option("--until", history.until,
+                               "The latest time, in the forms of --since or now (the default)");
     auto* topOption = historyCommand->add_option("--top", top, "Rank the N processes with the most CPU over the period")
                           ->check(CLI::Validator(
                               [](std::string& text) {
@@ -47,9 +51,28 @@ int run(int argc, char** argv) {
     auto* jsonFlag = historyCommand->add_flag("--json", json,
                                               "The journal's JSON lines as they stand; their \"date\" counts seconds "
                                               "from 2001-01-01T00:00:00Z (Unix time in jq: .date + 978307200)");
-    historyCommand->add_flag("--csv", history.csv, "One CSV row (RFC 4180) per Reading, after a header row, for a spreadsheet")
+    auto* csvFlag = historyCommand
+                        ->add_flag("--csv", history.csv,
+                                   "One CSV row (RFC 4180) per Reading, after a header row, for a spreadsheet")
+                        ->excludes(jsonFlag)
+                        ->excludes(topOption);
+    historyCommand
+        ->add_flag("--openmetrics", history.openMetrics,
+                   "The period in the OpenMetrics text format with timestamps, for "
+                   "promtool tsdb create-blocks-from openmetrics FILE DIR")
         ->excludes(jsonFlag)
-        ->excludes(topOption);
+        ->excludes(topOption)
+        ->excludes(csvFlag);
+
+    std::string listen;
+    auto* exportCommand = app.add_subcommand(
+        "export",
+        "Serve the journal's latest Reading to Prometheus over HTTP at /metrics, in the OpenMetrics text format");
+    exportCommand
+        ->add_option("--listen", listen,
+                     "ADDRESS:PORT to listen on; without it, or without a value, 127.0.0.1:9464. Any address but "
+                     "loopback must be written out (0.0.0.0:9464) and is warned about")
+        ->expected(0, 1);
 
     std::string target = "home";
     bool fast = false;
@@ -70,7 +93,8 @@ int run(int argc, char** argv) {
     wishCommand->add_option("text", words, "The wish in plain words, e.g. disk writes")->required();
     wishCommand->add_flag("--json", json, "The suggestions as JSON lines");
 
-    const std::vector<CLI::App*> commands{now, historyCommand, foldersCommand, chipCommand, gaugesCommand, wishCommand};
+    const std::vector<CLI::App*> commands{now,         historyCommand, exportCommand, foldersCommand,
+                                          chipCommand, gaugesCommand,  wishCommand};
     auto known = [&](const std::string& name) {
         return std::any_of(commands.begin(), commands.end(), [&](CLI::App* c) { return c->check_name(name); });
     };
@@ -96,6 +120,9 @@ int run(int argc, char** argv) {
         if (*topOption) history.top = top;
         return cli::history(history, Paths::history(), Date::now(), std::cout, std::cerr);
     }
+    if (*exportCommand)
+        return cli::exportMetrics(listen.empty() ? "127.0.0.1:" + std::to_string(defaultMetricsPort) : listen,
+                                  Paths::history(), std::cout, std::cerr);
     if (*foldersCommand) return cli::folders(target, json, fast, std::cout, std::cerr);
     if (*chipCommand) return cli::chip(json, std::cout, std::cerr);
     if (*gaugesCommand) return cli::gauges(Paths::recipes(), json, std::cout, std::cerr);

@@ -80,12 +80,33 @@ TEST_F(JournalFixture, HumanLinesShowTheFormattedColumnsOfEachReading) {
     auto result = runCli({"history", "--since", "5m"}, {env()});
     ASSERT_EQ(result.status, 0) << result.err;
     const auto lines = result.lines();
-    ASSERT_EQ(lines.size(), 4u) << result.out;  // heading, day, two readings
-    EXPECT_EQ(lines[0], "TIME        CPU  MEMORY  SWAP       READ  WRITE       DOWN      UP  TOP PROCESS");
-    EXPECT_EQ(lines[1].size(), 10u);  // the day, YYYY-MM-DD
-    EXPECT_EQ(lines[3].substr(8), "  10.0%  2.0 GB   0 B  1.00 KB/s      \u2014  2.50 KB/s  10 B/s  worker0 5.0%");
-    EXPECT_NE(lines[2].find("11.0%"), std::string::npos);
-    EXPECT_NE(lines[2].find("worker1 6.0%"), std::string::npos);
+    ASSERT_EQ(lines.size(), 3u) << result.out;  // heading, two readings
+    EXPECT_EQ(lines[0], "DATE        TIME        CPU  MEMORY  SWAP       READ  WRITE       DOWN      UP  TOP PROCESS");
+    EXPECT_EQ(lines[2].substr(20), "  10.0%  2.0 GB   0 B  1.00 KB/s      \u2014  2.50 KB/s  10 B/s  worker0 5.0%");
+    EXPECT_NE(lines[1].find("11.0%"), std::string::npos);
+    EXPECT_NE(lines[1].find("worker1 6.0%"), std::string::npos);
+}
+
+// Across midnight every line is still a row: the day is a column of its own, never a line between rows.
+TEST_F(JournalFixture, HumanLinesAcrossMidnightCarryTheirDateInEveryRow) {
+    std::filesystem::create_directories(history());
+    const Date midnight = Date::fromUnix(1797033600);  // 2026-12-12 00:00:00 UTC
+    for (double offset : {-4.0, -2.0, 0.0, 2.0}) {
+        Reading r = reading(0);
+        r.date = midnight + offset;
+        ASSERT_FALSE(appendJournalLine(history(), r.date, *encodeReading(r)));
+    }
+    auto result = runCli({"history", "--since", "2026-12-11 23:00", "--until", "2026-12-12 01:00"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 5u) << result.out;
+    const char* expected[] = {"2026-12-11  23:59:56", "2026-12-11  23:59:58", "2026-12-12  00:00:00",
+                              "2026-12-12  00:00:02"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i + 1].substr(0, 20), expected[i]) << lines[i + 1];
+        EXPECT_EQ(lines[i + 1].substr(20),
+                  "  10.0%  2.0 GB   0 B  1.00 KB/s      \u2014  2.50 KB/s  10 B/s  worker0 5.0%");
+    }
 }
 
 TEST_F(JournalFixture, SinceAndUntilBoundThePeriod) {
@@ -112,7 +133,8 @@ TEST_F(JournalFixture, SinceAndUntilBoundThePeriod) {
     const auto early = result.lines();
     ASSERT_FALSE(early.empty());
     EXPECT_EQ(early.front(), lines.front());
-    for (const auto& line : early) EXPECT_LE(decodeReading(line)->date.unixSeconds(), std::floor(middle.date.unixSeconds()) + 1);
+    for (const auto& line : early)
+        EXPECT_LE(decodeReading(line)->date.unixSeconds(), std::floor(middle.date.unixSeconds()) + 1);
     EXPECT_LT(early.size(), lines.size());
 }
 
@@ -136,9 +158,12 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-            else if (c == '"') quoted = false;
-            else field += c;
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
@@ -168,24 +193,35 @@ TEST_F(JournalFixture, CsvHasAHeaderAndOneRecordOfPlainNumbersPerReading) {
     ASSERT_EQ(result.status, 0) << result.err;
     const auto records = parseCsv(result.out);
     ASSERT_EQ(records.size(), 4u) << result.out;
-    const std::vector<std::string> header{"time", "cpu_percent", "memory_bytes", "swap_bytes",
-                                          "disk_read_bytes_per_s", "disk_write_bytes_per_s", "down_bytes_per_s",
-                                          "up_bytes_per_s", "top_process", "top_process_cpu_percent"};
+    const std::vector<std::string> header{"date",
+                                          "time",
+                                          "cpu_percent",
+                                          "memory_bytes",
+                                          "swap_bytes",
+                                          "disk_read_bytes_per_s",
+                                          "disk_write_bytes_per_s",
+                                          "down_bytes_per_s",
+                                          "up_bytes_per_s",
+                                          "top_process",
+                                          "top_process_cpu_percent"};
     EXPECT_EQ(records[0], header);
     for (const auto& record : records) EXPECT_EQ(record.size(), header.size());
-    EXPECT_EQ(std::vector<std::string>(records[2].begin() + 1, records[2].end()),
+    EXPECT_EQ(std::vector<std::string>(records[2].begin() + 2, records[2].end()),
               (std::vector<std::string>{"10", "2000000000", "0", "1000", "", "2500", "10", "worker0", "5"}));
-    EXPECT_EQ(records[1][1], "11");
-    EXPECT_EQ(records[3][4], "");  // not measured is not zero
+    EXPECT_EQ(records[1][2], "11");
+    EXPECT_EQ(records[3][5], "");  // not measured is not zero
     // The line feed is a control character, shown escaped like in a table; the quote and comma survive.
-    EXPECT_EQ(records[3][8], "say \"hi\", then\\x0Aleave");
-    EXPECT_EQ(records[3][9], "50.25");
+    EXPECT_EQ(records[3][9], "say \"hi\", then\\x0Aleave");
+    EXPECT_EQ(records[3][10], "50.25");
+    // The date and the time as the table's columns show them.
     std::time_t t = static_cast<std::time_t>(std::floor(odd.date.unixSeconds()));
     std::tm utc{};
     gmtime_r(&t, &utc);
-    char time[32];
-    std::strftime(time, sizeof time, "%Y-%m-%d %H:%M:%S", &utc);
-    EXPECT_EQ(records[3][0], time);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
+    std::strftime(time, sizeof time, "%H:%M:%S", &utc);
+    EXPECT_EQ(records[3][0], date);
+    EXPECT_EQ(records[3][1], time);
 }
 
 TEST_F(JournalFixture, TopRanksProcessesByTheirCpuOverThePeriod) {
@@ -231,8 +267,15 @@ TEST_F(JournalFixture, AFullStandardOutputFailsWithOneLine) {
     std::filesystem::create_directories(history());
     writeReadings(3);
     const std::vector<std::string> commands[] = {
-        {"history", "--since", "10m"}, {"history", "--json"}, {"history", "--top", "2"}, {"history", "--top", "1", "--json"},
-        {"gauges"},  {"wish", "disk", "writes"}, {"--version"}, {"--help"}, {"now"},
+        {"history", "--since", "10m"},
+        {"history", "--json"},
+        {"history", "--top", "2"},
+        {"history", "--top", "1", "--json"},
+        {"gauges"},
+        {"wish", "disk", "writes"},
+        {"--version"},
+        {"--help"},
+        {"now"},
     };
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);

@@ -19,9 +19,20 @@ struct DurationCase {
 
 TEST(ParseDuration, ReadsUnitsAndRunsOfThem) {
     const DurationCase cases[] = {
-        {"30s", 30},    {"15m", 900},        {"2h", 7200},         {"1d", 86400},        {"1h30m", 5400},
-        {"0s", 0},      {"1d2h3m4s", 93784}, {"", std::nullopt},   {"90", std::nullopt}, {"h", std::nullopt},
-        {"1x", std::nullopt}, {"-1h", std::nullopt}, {"1h30", std::nullopt}, {"1.5h", std::nullopt},
+        {"30s", 30},
+        {"15m", 900},
+        {"2h", 7200},
+        {"1d", 86400},
+        {"1h30m", 5400},
+        {"0s", 0},
+        {"1d2h3m4s", 93784},
+        {"", std::nullopt},
+        {"90", std::nullopt},
+        {"h", std::nullopt},
+        {"1x", std::nullopt},
+        {"-1h", std::nullopt},
+        {"1h30", std::nullopt},
+        {"1.5h", std::nullopt},
         {" 1h", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parseDuration(c.text), c.seconds) << c.text;
@@ -36,8 +47,10 @@ protected:
         ::tzset();
     }
     void TearDown() override {
-        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     std::optional<std::string> saved_;
@@ -55,17 +68,17 @@ TEST_F(InUtc, TimePointsReadDurationsClockTimesDatesAndDayNames) {
         {"1h30m", 1735727400},
         {"2h", 1735725600},
         {"1d", 1735646400},
-        {"03:00", 1735700400},             // earlier today
+        {"03:00", 1735700400},  // earlier today
         {"12:00:00", 1735732800},
-        {"13:00", 1735736400},             // later today is still today's, as journalctl reads it
+        {"13:00", 1735736400},  // later today is still today's, as journalctl reads it
         {"00:00", 1735689600},
         {"today", 1735689600},
-        {"yesterday", 1735603200},         // across a year's end
+        {"yesterday", 1735603200},  // across a year's end
         {"2025-01-31 03:00", 1738292400},
         {"2024-12-31T23:59:59", 1735689599},
         {"2025-01-31", 1738281600},
         {"2024-02-29", 1709164800},
-        {"2025-02-29", std::nullopt},      // no such day
+        {"2025-02-29", std::nullopt},  // no such day
         {"2025-02-31 03:00", std::nullopt},
         {"2025-01-31 3:00", std::nullopt},
         {"2025-01-31 03:00 ", std::nullopt},
@@ -73,7 +86,7 @@ TEST_F(InUtc, TimePointsReadDurationsClockTimesDatesAndDayNames) {
         {"25:00", std::nullopt},
         {"3:00", std::nullopt},
         {"03:60", std::nullopt},
-        {"90", std::nullopt},              // a bare number's unit would be a guess
+        {"90", std::nullopt},  // a bare number's unit would be a guess
         {"Today", std::nullopt},
         {"tomorrow", std::nullopt},
         {"", std::nullopt},
@@ -98,8 +111,10 @@ TEST(TimePoints, TodayAndYesterdayFollowTheLocalZonesDays) {
     EXPECT_DOUBLE_EQ(parseTimePoint("today", now)->unixSeconds(), 1741579200);      // 00:00 EDT
     EXPECT_DOUBLE_EQ(parseTimePoint("yesterday", now)->unixSeconds(), 1741496400);  // 00:00 EST
     EXPECT_DOUBLE_EQ(parseTimePoint("14:05", now)->unixSeconds(), 1741629900);
-    if (restore) ::setenv("TZ", restore->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (restore)
+        ::setenv("TZ", restore->c_str(), 1);
+    else
+        ::unsetenv("TZ");
     ::tzset();
 }
 
@@ -125,12 +140,10 @@ TEST(TextTable, PadsColumnsByCharactersAndAlignsNumbersRight) {
     using A = TextTable::Align;
     TextTable table({{"NAME", A::left}, {"RATE", A::right}, {"NOTE", A::left}});
     table.add({"a", "\u2014", "x"});
-    table.addLine("2025-01-01");
     table.add({"longer", "12.3 MB/s"});
     EXPECT_EQ(table.render(),
               "NAME         RATE  NOTE\n"
               "a               \u2014  x\n"
-              "2025-01-01\n"
               "longer  12.3 MB/s\n");
 }
 
@@ -143,17 +156,18 @@ TEST(TextTable, ControlCharactersAreShownEscaped) {
         {"\x1b[2J\x1b[H", "\\x1B[2J\\x1B[H"},
         {"tab\there\nnewline\r", "tab\\x09here\\x0Anewline\\x0D"},
         {"del\x7f", "del\\x7F"},
-        {"\xc2\x9b" "31m C1 CSI", "\\u009B31m C1 CSI"},
+        {"\xc2\x9b"
+         "31m C1 CSI",
+         "\\u009B31m C1 CSI"},
         {"\u00e9t\u00e9 \u2014 \xc2\xa0", "\u00e9t\u00e9 \u2014 \xc2\xa0"},  // printable UTF-8 passes
-        {"\xff\xc2", "\xff\xc2"},                                      // ill-formed bytes are left alone
+        {"\xff\xc2", "\xff\xc2"},                                            // ill-formed bytes are left alone
     };
     for (const auto& [raw, shown] : cases) EXPECT_EQ(escapedControls(raw), shown) << shown;
 
     using A = TextTable::Align;
     TextTable table({{"PID", A::right}, {"NAME", A::left}});
     table.add({"7", "evil\x1b[31m"});
-    table.addLine("day\x1b[0m");
-    EXPECT_EQ(table.render(), "PID  NAME\n  7  evil\\x1B[31m\nday\\x1B[0m\n");
+    EXPECT_EQ(table.render(), "PID  NAME\n  7  evil\\x1B[31m\n");
 }
 
 Reading withProcesses(std::map<std::string, double> cpu) {
@@ -171,9 +185,7 @@ TEST(RankProcessShares, AveragesOverThePeriodCountingAbsenceAsIdle) {
     };
     const auto ranked = rankProcessShares(readings, 3);
     const std::vector<ProcessShare> expected{
-        {"make", 20, 80, 1},
-        {"cc1", 15, 50, 2},
-        {"bash", 5, 20, 1},  // ties with zsh; the name decides
+        {"make", 20, 80, 1}, {"cc1", 15, 50, 2}, {"bash", 5, 20, 1},  // ties with zsh; the name decides
     };
     EXPECT_EQ(ranked, expected);
     EXPECT_TRUE(rankProcessShares({}, 5).empty());
@@ -188,8 +200,8 @@ TEST_F(InUtc, HistoryRowUsesTheSharedFormattersAndMarksAbsence) {
     r.diskRead = 4096;
     r.rx = 12345.6;
     r.processCPU = {{"a", 5}, {"firefox", 12.04}, {"b", 12.04}};
-    const std::vector<std::string> expected{"12:00:05", "23.4%", "8.1 GB", "0 B", "4.10 KB/s",
-                                            "\u2014",   "12.3 KB/s", "\u2014", "b 12.0%"};
+    const std::vector<std::string> expected{"2025-01-01", "12:00:05", "23.4%",     "8.1 GB", "0 B",
+                                            "4.10 KB/s",  "\u2014",   "12.3 KB/s", "\u2014", "b 12.0%"};
     EXPECT_EQ(ReadingLines::historyRow(r), expected);
     test::DecimalCommaLocale comma;
     if (!comma.active()) GTEST_SKIP() << test::DecimalCommaLocale::missing;
