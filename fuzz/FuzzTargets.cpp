@@ -6,8 +6,9 @@ namespace vantelo::fuzz {
 
 namespace {
 
-constexpr std::array<Target, 15> all = {{
+constexpr std::array<Target, 16> all = {{
     {"reading", reading},
+    {"reading_fields", readingFields},
     {"journal", journal},
     {"recipe", recipe},
     {"provider_reply", providerReply},

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     const Seed seeds[] = {
         {"reading", "busy", line(busy)},
         {"reading", "quiet", line(quiet)},
+        {"reading_fields", "bytes", std::string(line(busy), 0, 1024)},
         {"journal", "hour", line(quiet) + "\n" + line(busy) + "\n{\"date\":1,\"cut off\n" + line(later) + "\n"},
         {"journal", "name", "6543210.jsonl\n" + line(quiet) + "\n"},
         {"recipe", "cpu", R"({"version":1,"title":"CPU","sensor":"cpu","chart":"line","pane":"CPU"})"},

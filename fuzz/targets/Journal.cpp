@@ -19,6 +19,14 @@ void journal(std::string_view input) {
         auto decoded = decodeReading(line.text);
         require(decoded && *decoded == line.reading, "a journal line's Reading is what its text decodes to");
     }
+    // The date-only walk the command line uses must keep the same lines with the same dates.
+    auto dated = journalLineDates(input, Date{-infinity}, Date{infinity});
+    require(dated.size() == lines.size(), "the date-only walk keeps the same lines");
+    for (std::size_t i = 0; i < dated.size(); ++i)
+        require(dated[i].text.data() == lines[i].text.data() && dated[i].text.size() == lines[i].text.size() &&
+                    dated[i].date == lines[i].reading.date,
+                "the date-only walk gives each line the date of its Reading");
+
     auto tail = journalTail(input, Date{0}, 3);
     require(tail.size() <= 3, "the tail holds at most the lines asked for");
     for (const Reading& reading : tail) require(!(reading.date < Date{0}), "the tail keeps no Reading before its cutoff");

@@ -41,10 +41,10 @@ void History::write(std::ostream& out) const {
         appendMetadata(text, all[f], Format::openMetrics);
         for (const auto& [labels, series] : families_[f]) {
             sample.labels = labels;
-            std::size_t v = 0;
+            auto value = series.values.begin();
             for (const Run& run : series.runs) {
                 for (std::uint32_t i = run.first; i < run.first + run.count; ++i) {
-                    sample.value = series.values[v++];
+                    sample.value = *value++;
                     appendSample(text, all[f].name, sample, milliseconds_[i]);
                     flush(false);
                 }

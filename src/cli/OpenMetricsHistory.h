@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -15,7 +16,8 @@ namespace vantelo::OpenMetrics {
 // backfill. The format wants every series' points together and in time order, family after
 // family, while the journal holds them moment by moment: so the values are gathered first, in a
 // compact form (eight bytes a point, and one run per stretch of consecutive Readings in which a
-// series was present), and written family by family at the end.
+// series was present), and written family by family at the end. A busy day is about 2.5 million
+// points, some 20 MB.
 class History {
 public:
     History();
@@ -35,7 +37,8 @@ private:
         std::uint32_t count = 0;
     };
     struct Series {
-        std::vector<double> values;
+        // Grows in small blocks: a vector's doubling would leave up to half of a day's points as slack.
+        std::deque<double> values;
         std::vector<Run> runs;
     };
 

@@ -60,8 +60,8 @@ TEST_F(InstalledTreeTest, ProgramsOnPathHelpersInTheirPrivateFolderAndTheDesktop
         "share/applications/vantelo.desktop",
         "share/icons/hicolor/scalable/apps/vantelo.svg",
         "share/metainfo/org.vantelo.Vantelo.metainfo.xml",
-        "share/man/man1/vantelo.1",
-        "share/man/man1/vantelo-cli.1",
+        "share/man/man1/vantelo.1.gz",
+        "share/man/man1/vantelo-cli.1.gz",
     };
     EXPECT_EQ(installed, expected);
     for (const std::string& file : expected) {
@@ -119,7 +119,9 @@ TEST_F(InstalledTreeTest, DesktopEntryMetainfoAndManualsAreValid) {
     EXPECT_NE(entry.find("\nExec=vantelo\n"), std::string::npos) << entry;
 
     for (const char* program : {"vantelo", "vantelo-cli"}) {
-        const std::string page = test::fileText(*this / "share/man/man1" / (std::string(program) + ".1"));
+        const std::string page =
+            run({VANTELO_GZIP, "-dc", (*this / "share/man/man1" / (std::string(program) + ".1.gz")).string()}, scratch)
+                .out;
         std::string name = program;
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
         EXPECT_NE(page.find(".TH " + name + " \"1\""), std::string::npos) << program << "\n" << page.substr(0, 400);

@@ -75,15 +75,20 @@ protected:
     }
 
     QImage grab() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
-    // The whole screen, and the popup alone beside it as "popup-<name>".
+    // The whole screen, the popup alone as "popup-<name>", and the popup under the tray at the
+    // top right with a margin as "desk-<name>".
     void screenshot(const std::string& name) const {
         const std::filesystem::path folder = std::filesystem::path(VANTELO_BINARY_DIR).parent_path() / "e2e-screens";
         std::filesystem::create_directories(folder);
         const QImage screen = grab();
         screen.save(QString::fromStdString((folder / name).string()));
-        if (const auto p = popup())
+        if (const auto p = popup()) {
             screen.copy(p->x, p->y, p->width, p->height)
                 .save(QString::fromStdString((folder / ("popup-" + name)).string()));
+            const int left = std::max(0, p->x - 24), bottom = std::min(screen.height(), p->y + p->height + 24);
+            screen.copy(left, 0, screen.width() - left, bottom)
+                .save(QString::fromStdString((folder / ("desk-" + name)).string()));
+        }
     }
 
     // The top row of the segment of `view` when it is filled with the tint: the first run of ten
