@@ -19,7 +19,6 @@ Usage: flock /tmp/vantelo-build.lock python3 bench/cli_history.py [--runs 5] [--
 import argparse
 import json
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -28,6 +27,36 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 REFERENCE = 978307200.0  # 2001-01-01 UTC, the journal's date origin
+
+
+# A child started from this process inherits its high-water mark on Linux (the resident set survives
+# into the child until exec, and the kernel keeps the larger figure), and the journal written above
+# makes it large. So each measured command runs from a small launcher, whose own child's peak is the
+# command's own.
+LAUNCHER = """
+import os, sys, time
+start = time.perf_counter()
+pid = os.fork()
+if pid == 0:
+    os.execvp(sys.argv[2], sys.argv[2:])
+_, status, usage = os.wait4(pid, 0)
+elapsed = time.perf_counter() - start
+os.write(int(sys.argv[1]), f"{elapsed} {usage.ru_maxrss}\\n".encode())
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+
+
+def run_measured(command, env, stdout):
+    """Runs command; returns (completed process, wall seconds, peak resident set in MB)."""
+    read, write = os.pipe()
+    try:
+        done = subprocess.run([sys.executable, "-c", LAUNCHER, str(write)] + command, env=env, stdout=stdout,
+                              stderr=subprocess.PIPE, text=True, pass_fds=(write,))
+    finally:
+        os.close(write)
+    with os.fdopen(read) as report:
+        elapsed, peak = report.read().split()
+    return done, float(elapsed), int(peak) / 1024
 
 
 def reading(date, i):
@@ -91,23 +120,23 @@ def main():
         env = dict(os.environ, VANTELO_DATA_DIRECTORY=data)
         command = [args.cli, "history", "--since", "24h", "--" + args.format]
         hour_files = sorted(os.path.join(data, "History", f) for f in os.listdir(os.path.join(data, "History")))
-        times, cat_times = [], []
+        times, cat_times, peaks = [], [], []
         for _ in range(args.runs):
             with open(os.devnull, "w") as sink:
-                start = time.perf_counter()
-                subprocess.run(["cat"] + hour_files, stdout=sink, check=True)
-                cat_times.append(time.perf_counter() - start)
-                start = time.perf_counter()
-                done = subprocess.run(command, env=env, stdout=sink, stderr=subprocess.PIPE, text=True)
-                times.append(time.perf_counter() - start)
+                catted, elapsed, _ = run_measured(["cat"] + hour_files, env, sink)
+                if catted.returncode != 0:
+                    sys.exit(f"cat failed ({catted.returncode}): {catted.stderr}")
+                cat_times.append(elapsed)
+                done, elapsed, peak = run_measured(command, env, sink)
+                times.append(elapsed)
+                peaks.append(peak)
             if done.returncode != 0:
                 sys.exit(f"vantelo-cli failed ({done.returncode}): {done.stderr}")
         print(f"history --since 24h --{args.format}: " + ", ".join(f"{t:.3f} s" for t in times) +
               f"; best {min(times):.3f} s")
         print("cat of the same files: " + ", ".join(f"{t:.3f} s" for t in cat_times) + f"; best {min(cat_times):.3f} s")
         print(f"history over cat: {min(times) / min(cat_times):.1f}x")
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
-        print(f"largest resident set of any run: {peak:.1f} MB")
+        print(f"largest resident set of any run: {max(peaks):.1f} MB")
         check = subprocess.run(command, env=env, capture_output=True)
         if args.format == "openmetrics":
             samples = sum(1 for line in check.stdout.splitlines() if not line.startswith(b"#"))
