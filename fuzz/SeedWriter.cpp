@@ -1,12 +1,14 @@
 // Writes each fuzz target's seed corpus into <out>/<target>/ from the tests' samples and fixture
 // trees, so the fuzzers start from the shapes the real files have.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "folders/FolderReportJson.h"
+#include "probes/linux/RegularFile.h"
 #include "record/ReadingJson.h"
 #include "record/ReadingSamples.h"
 
@@ -27,15 +29,18 @@ struct FixtureFile {
 };
 
 constexpr FixtureFile fixtureFiles[] = {
-    {"proc_stat", "proc/stat"},      {"memory", "proc/meminfo"},     {"memory", "proc/vmstat"},
+    {"proc_stat", "proc/stat"},         {"memory", "proc/meminfo"},      {"memory", "proc/vmstat"},
     {"memory", "proc/pressure/memory"}, {"diskstats", "proc/diskstats"}, {"routes", "proc/net/route"},
     {"routes", "proc/net/ipv6_route"},
 };
 
+// Never through a link left where a seed goes.
 bool write(const fs::path& file, std::string_view text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
+    std::error_code error;
+    fs::remove(file, error);
+    const vantelo::RegularFile out =
+        vantelo::openRegularFile(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    return out && vantelo::writeAll(out.fd.get(), text) == 0;
 }
 
 std::string line(const vantelo::Reading& reading) { return encodeReading(reading).value_or(""); }
@@ -77,18 +82,21 @@ int main(int argc, char** argv) {
         {"recipe", "file",
          R"({"version":1,"title":"Room","sensor":"fileValue","file":"/home/u/log.json","field":"room.temp","unit":"°C"})"},
         {"provider_reply", "recipe",
-         "Here is the gauge:\n```json\n{\"version\":1,\"title\":\"Swap\",\"sensor\":\"swap\",\"chart\":\"area\"}\n```\n"},
+         "Here is the "
+         "gauge:\n```json\n{\"version\":1,\"title\":\"Swap\",\"sensor\":\"swap\",\"chart\":\"area\"}\n```\n"},
         {"provider_reply", "error", R"({"error":"No sensor measures the weather."})"},
-        {"json_file", "lines", "{\"cpu\":{\"temp\":51.5,\"fan\":1200},\"ok\":true}\n{\"cpu\":{\"temp\":52},\"n\":[1]}\n"},
+        {"json_file", "lines",
+         "{\"cpu\":{\"temp\":51.5,\"fan\":1200},\"ok\":true}\n{\"cpu\":{\"temp\":52},\"n\":[1]}\n"},
         {"json_file", "document", "{\n  \"a\": {\"b\": {\"c\": -1.5e3}},\n  \"s\": \"x\",\n  \"z\": null\n}\n"},
         {"traffic", "two collections",
-         std::string(",bytes_in,bytes_out,socket,\nfirefox.1234,1000,200,55,\nssh, with comma.99,10,20,56,\n") +
-             '\0' + ",bytes_in,bytes_out,socket,\nfirefox.1234,5000,900,55,\nfirefox.1234,10,10,57,\n"},
+         std::string(",bytes_in,bytes_out,socket,\nfirefox.1234,1000,200,55,\nssh, with comma.99,10,20,56,\n") + '\0' +
+             ",bytes_in,bytes_out,socket,\nfirefox.1234,5000,900,55,\nfirefox.1234,10,10,57,\n"},
         {"traffic", "totals", "time,,bytes_in,bytes_out,\nfirefox.1234,1000,200,\n"},
         {"ping", "reply",
          "PING 192.0.2.1 (192.0.2.1) from 192.0.2.2 eth0: 56(84) bytes of data.\n"
          "64 bytes from 192.0.2.1: icmp_seq=1 ttl=64 time=12.345 ms\n\n--- 192.0.2.1 ping statistics ---\n"
-         "1 packets transmitted, 1 received, 0% packet loss, time 0ms\nrtt min/avg/max/mdev = 12.345/12.345/12.345/0.000 ms\n"},
+         "1 packets transmitted, 1 received, 0% packet loss, time 0ms\nrtt min/avg/max/mdev = "
+         "12.345/12.345/12.345/0.000 ms\n"},
         {"folder_cache", "two", encodeFolderReports(folders).value_or("")},
         {"pid_stat", "odd name",
          "4242 (Web (Content) x) S 1 4242 4242 0 -1 4194560 12345 0 0 0 1500 230 0 0 20 0 31 0 98765 "

@@ -89,17 +89,7 @@ void writeGaugeFile(const fs::path& folder, const std::string& id, const Recipe&
     std::string pattern = (folder / ("." + id + ".json.XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw fail(errno);
-    std::size_t written = 0;
-    int err = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    int err = writeAll(fd, text);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && ::rename(pattern.c_str(), target.c_str()) != 0) err = errno;

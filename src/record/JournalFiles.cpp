@@ -44,27 +44,13 @@ std::optional<std::string> appendJournalLine(const fs::path& directory, Date dat
         bytes.push_back('\n');
     bytes.append(line).push_back('\n');
 
-    std::size_t done = 0;
-    int writeError = 0;
-    while (done < bytes.size()) {
-        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) {
-            writeError = errno;
-            break;
-        }
-        // A short write is retried, so a full disk or a file-size limit is reported as itself.
-        if (written == 0) {
-            writeError = ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    // A short write is retried, so a full disk or a file-size limit is reported as itself.
+    const int writeError = writeAll(fd, bytes);
 
     std::optional<std::string> result;
     if (writeError != 0) {
         // A partial line would swallow the next one when read back; only this process appends.
-        if (done > 0) (void)::ftruncate(fd, static_cast<off_t>(journal.size));
+        (void)::ftruncate(fd, static_cast<off_t>(journal.size));
         result = failure(file, "write to", std::strerror(writeError));
     }
     if (::close(journal.fd.release()) != 0 && !result && errno != EINTR) result = failure(file, "write to", std::strerror(errno));

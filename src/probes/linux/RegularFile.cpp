@@ -147,4 +147,16 @@ std::optional<std::string> privateFolderProblem(const std::string& folder) {
     return std::nullopt;
 }
 
+int writeAll(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 }  // namespace vantelo

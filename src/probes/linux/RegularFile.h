@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "probes/linux/UniqueFd.h"
 
@@ -43,6 +44,10 @@ FileText readRegularFile(const char* path, std::size_t maxBytes, int flags = 0);
 // The last whole lines of a regular file within its last `maxBytes` bytes: when the file is longer,
 // the text starts after the first line feed of that window. Never refused for its size.
 FileText readRegularFileTail(const char* path, std::size_t maxBytes);
+
+// Writes all of `bytes` to `fd`, retrying interrupted and short writes. 0 when done, else the errno
+// of the failure; a write that makes no progress counts as a full disk (ENOSPC).
+int writeAll(int fd, std::string_view bytes);
 
 // "1 MB", "64 MB": the caps as the messages state them.
 std::string capText(std::size_t maxBytes);

@@ -120,16 +120,9 @@ std::optional<std::string> setEnabled(bool on, const fs::path& executable) {
     {
         RegularFile out = openRegularFile(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
         if (!out) return "Could not write the login item “" + file.string() + "”: " + out.reason + ".";
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(out.fd.get(), text.data() + written, text.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-                fs::remove(partial, ec);
-                return "Could not write the login item “" + file.string() + "”: " + reason + ".";
-            }
-            written += static_cast<std::size_t>(n);
+        if (const int error = writeAll(out.fd.get(), text)) {
+            fs::remove(partial, ec);
+            return "Could not write the login item “" + file.string() + "”: " + std::strerror(error) + ".";
         }
     }
     fs::rename(partial, file, ec);
