@@ -13,12 +13,6 @@
 namespace vantelo::gallery {
 namespace {
 
-std::string lowerName(std::string_view name) {
-    std::string out;
-    for (char c : name) out += char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // Half a minute of core 0 at 100 % after the history, so the chip meter has a finding to show.
 std::vector<Reading> withBusyCore(std::vector<Reading> history) {
     const Reading last = history.back();
@@ -51,7 +45,8 @@ QImage picture(const std::vector<Reading>& history, double age, const Instrument
     FloatingInstrument::Options content;
     content.clock = options.clock;
     content.charts = &makeInstrumentChart;
-    FloatingInstrument widget(&model, instrument, [] {}, [] {}, content);
+    FloatingInstrument widget(
+        &model, instrument, [] {}, [] {}, content);
     widget.setAttribute(Qt::WA_TranslucentBackground);
     widget.ensurePolished();
     widget.adjustSize();
@@ -89,7 +84,7 @@ std::vector<NamedPicture> floatingPictures(const std::vector<Reading>& history, 
     for (const State& state : states)
         for (bool dark : {false, true})
             for (const std::string& palette : InstrumentTheme::paletteNames())
-                out.push_back({std::string("floating-") + state.name + "-" + lowerName(palette) + (dark ? "-dark" : "-light"),
+                out.push_back({std::string("floating-") + state.name + "-" + variantName(palette, dark),
                                picture(*state.history, state.age, state.instrument, palette, dark, scale)});
     out.push_back({"floating-gauge-stale", picture(history, 23, Instrument::gauge(gauge), "Phosphor", false, scale)});
     out.push_back({"floating-chip-stale", picture(busy, 23, Instrument::chip(), "Phosphor", true, scale)});

@@ -20,13 +20,18 @@
 #include "ui/theme/InstrumentTheme.h"
 
 namespace vantelo::gallery {
-namespace {
 
 std::string lowerDashed(std::string_view name) {
     std::string out;
     for (char c : name) out += c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
+
+std::string variantName(std::string_view palette, bool dark) {
+    return lowerDashed(palette) + (dark ? "-dark" : "-light");
+}
+
+namespace {
 
 QImage render(QWidget& widget, qreal scale) {
     widget.ensurePolished();
@@ -80,7 +85,7 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
         box.model->setAppearance(dark ? "Dark" : "Light");
         for (const std::string& palette : InstrumentTheme::paletteNames()) {
             box.model->setPalette(palette);
-            const std::string variant = "-" + lowerDashed(palette) + (dark ? "-dark" : "-light");
+            const std::string variant = "-" + variantName(palette, dark);
             for (std::string_view view : inspectorViews) {
                 box.model->setView(std::string(view));
                 for (bool scrubbed : {false, true}) {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/Reading.h"
@@ -12,6 +13,11 @@ struct NamedPicture {
     std::string name;  // file name without extension
     QImage image;
 };
+
+// "Disk Space" → "disk-space": a name as it appears in a picture's file name.
+std::string lowerDashed(std::string_view name);
+// "Phosphor", dark → "phosphor-dark": the palette and variant part of a picture's file name.
+std::string variantName(std::string_view palette, bool dark);
 
 // The inspector in every view, palette and variant over the history, then stale and before the
 // first Reading; then each settings pane.

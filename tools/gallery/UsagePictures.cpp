@@ -64,12 +64,6 @@ LatencyMonitor::Environment cannedNetwork() {
     return e;
 }
 
-std::string variantName(const std::string& palette, bool dark) {
-    std::string out;
-    for (char c : palette) out += char(std::tolower(static_cast<unsigned char>(c)));
-    return out + (dark ? "-dark" : "-light");
-}
-
 }  // namespace
 
 std::vector<NamedPicture> usagePictures(qreal scale) {

@@ -21,12 +21,6 @@
 namespace vantelo::gallery {
 namespace {
 
-std::string lowerName(std::string_view name) {
-    std::string out;
-    for (char c : name) out += char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 // The column's width inside the panel's padding.
 constexpr int columnWidth = 545 - 2 * 12;
 
@@ -158,7 +152,7 @@ std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qrea
                 image.setDevicePixelRatio(scale);
                 image.fill(Qt::transparent);
                 panel.render(&image);
-                out.push_back({"inspector-gauges-" + lowerName(palette) + (dark ? "-dark" : "-light"), image});
+                out.push_back({"inspector-gauges-" + variantName(palette, dark), image});
             }
     }
     for (const auto& [name, stage] : states) {
@@ -167,7 +161,7 @@ std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qrea
         QApplication::processEvents();
         for (bool dark : {false, true})
             for (const std::string& palette : InstrumentTheme::paletteNames())
-                out.push_back({std::string("wish-") + name + "-" + lowerName(palette) + (dark ? "-dark" : "-light"),
+                out.push_back({std::string("wish-") + name + "-" + variantName(palette, dark),
                                bench.picture(InstrumentTheme(palette, dark), scale)});
     }
     return out;

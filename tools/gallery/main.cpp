@@ -23,12 +23,6 @@ bool save(const QImage& image, const std::filesystem::path& file) {
     return false;
 }
 
-std::string lowerDashed(const std::string& name) {
-    std::string out;
-    for (char c : name) out += c == ' ' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,7 +68,7 @@ int main(int argc, char** argv) {
     for (bool dark : {false, true})
         for (const std::string& name : InstrumentTheme::paletteNames())
             ok &= save(gallery::themeCard({name, dark}, history, scale),
-                       folder / ("theme-" + lowerDashed(name) + (dark ? "-dark" : "-light") + ".png"));
+                       folder / ("theme-" + gallery::variantName(name, dark) + ".png"));
     for (bool dark : {false, true})
         ok &= save(gallery::themeTiles(dark, "Phosphor", scale),
                    folder / (std::string("theme-tiles-") + (dark ? "dark" : "light") + ".png"));
