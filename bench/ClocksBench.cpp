@@ -7,7 +7,7 @@
 
 #include "probes/ChipHardware.h"
 #include "probes/ClusterClocks.h"
-#include "probes/linux/CpufreqReports.h"
+#include "probes/CpufreqReports.h"
 #include "support/TempDir.h"
 
 namespace {

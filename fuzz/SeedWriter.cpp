@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/RegularFile.h"
 #include "folders/FolderReportJson.h"
-#include "probes/linux/RegularFile.h"
 #include "record/ReadingJson.h"
 #include "record/ReadingSamples.h"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "FuzzTargets.h"
+#include "probes/CpufreqReports.h"
 #include "probes/linux/CpuFiles.h"
 #include "probes/linux/CpuTopology.h"
-#include "probes/linux/CpufreqReports.h"
 
 namespace vantelo::fuzz {
 

@@ -1,5 +1,5 @@
 #include "FuzzTargets.h"
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/ProviderRequest.h"
 
 namespace vantelo::fuzz {

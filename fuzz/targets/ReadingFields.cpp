@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "FuzzTargets.h"
+#include "base/Utf8.h"
 #include "record/ReadingJson.h"
-#include "record/Utf8.h"
 
 namespace vantelo::fuzz {
 

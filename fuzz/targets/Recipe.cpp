@@ -1,6 +1,7 @@
-#include "FuzzTargets.h"
-#include "gauges/Failure.h"
 #include "gauges/Recipe.h"
+
+#include "FuzzTargets.h"
+#include "base/Failure.h"
 #include "probes/FileValueSource.h"
 
 namespace vantelo::fuzz {

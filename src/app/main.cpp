@@ -2,9 +2,9 @@
 #include <span>
 
 #include "app/CommandLine.h"
+#include "app/RecorderImage.h"
+#include "app/RecorderRole.h"
 #include "app/Role.h"
-#include "record/Recorder.h"
-#include "record/RecorderImage.h"
 #include "ui/Application.h"
 
 int main(int argc, char** argv) {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/Date.h"
 #include "cli/HttpServer.h"
-#include "record/Date.h"
 #include "record/Reading.h"
 
 namespace vantelo::cli {

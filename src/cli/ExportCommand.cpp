@@ -5,11 +5,11 @@
 #include <ostream>
 #include <system_error>
 
+#include "base/RegularFile.h"
 #include "cli/Commands.h"
 #include "cli/HttpServer.h"
 #include "cli/OpenMetrics.h"
 #include "model/Journal.h"
-#include "probes/linux/RegularFile.h"
 #include "record/JournalNames.h"
 
 namespace vantelo::cli {

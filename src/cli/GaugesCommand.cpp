@@ -2,9 +2,9 @@
 #include <ostream>
 #include <system_error>
 
+#include "base/Failure.h"
 #include "cli/Commands.h"
 #include "cli/TextTable.h"
-#include "gauges/Failure.h"
 #include "gauges/GaugeFolder.h"
 
 namespace vantelo::cli {

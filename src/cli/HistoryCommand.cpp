@@ -6,14 +6,14 @@
 #include <system_error>
 #include <vector>
 
-#include "app/TimeFormat.h"
+#include "base/RegularFile.h"
+#include "base/TimeFormat.h"
 #include "cli/Commands.h"
 #include "cli/OpenMetricsHistory.h"
 #include "cli/ProcessShares.h"
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
 #include "model/Journal.h"
-#include "probes/linux/RegularFile.h"
 #include "record/JournalFiles.h"
 
 namespace vantelo::cli {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "probes/linux/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace vantelo {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "record/Utf8.h"
+#include "base/Utf8.h"
 
 namespace vantelo::OpenMetrics {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "probes/Bytes.h"
 #include "record/NumberText.h"
 

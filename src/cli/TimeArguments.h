@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "record/Date.h"
+#include "base/Date.h"
 
 namespace vantelo {
 

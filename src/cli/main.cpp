@@ -5,7 +5,7 @@
 #include <iostream>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "cli/Commands.h"
 
 namespace {

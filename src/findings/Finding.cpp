@@ -1,6 +1,6 @@
 #include "findings/Finding.h"
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "findings/SummaryText.h"
 #include "probes/Bytes.h"
 #include "probes/NetworkViews.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "findings/ChipMinute.h"
 #include "findings/ProcessTable.h"
 #include "findings/SummaryText.h"

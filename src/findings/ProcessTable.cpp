@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "findings/SummaryText.h"
 #include "probes/Bytes.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "probes/Bytes.h"
 #include "probes/NetworkViews.h"
 

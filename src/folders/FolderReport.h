@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "record/Date.h"
+#include "base/Date.h"
 
 namespace vantelo {
 

@@ -9,8 +9,8 @@
 #include <stop_token>
 #include <string>
 
+#include "base/Date.h"
 #include "folders/FolderReport.h"
-#include "record/Date.h"
 
 namespace vantelo {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "record/Utf8.h"
+#include "base/Utf8.h"
 
 namespace vantelo {
 

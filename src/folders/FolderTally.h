@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/Date.h"
 #include "folders/FolderReport.h"
-#include "record/Date.h"
 
 namespace vantelo {
 

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
+#include "base/RegularFile.h"
 #include "gauges/UserText.h"
 #include "probes/FileValueSource.h"
-#include "probes/linux/RegularFile.h"
 #include "record/Uuid.h"
 
 namespace vantelo {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <utility>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 
 namespace vantelo {
 

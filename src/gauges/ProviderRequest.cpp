@@ -11,11 +11,11 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
+#include "base/RegularFile.h"
+#include "base/UniqueFd.h"
 #include "gauges/ProviderProcess.h"
 #include "gauges/Sensor.h"
-#include "probes/linux/RegularFile.h"
-#include "probes/linux/UniqueFd.h"
 #include "record/Uuid.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/UserText.h"
 #include "probes/Bytes.h"
 #include "record/NumberText.h"

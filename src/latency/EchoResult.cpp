@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/Utf8.h"
 #include "latency/PingProcess.h"
 #include "record/NumberText.h"
-#include "record/Utf8.h"
 
 namespace vantelo {
 

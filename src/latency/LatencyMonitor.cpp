@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 
 namespace vantelo {
 

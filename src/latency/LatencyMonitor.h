@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "base/Date.h"
 #include "latency/EchoResult.h"
 #include "latency/ProbeRoute.h"
-#include "record/Date.h"
 
 class QSettings;
 

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "probes/linux/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace vantelo {
 

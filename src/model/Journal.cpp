@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "base/RegularFile.h"
 #include "model/History.h"
-#include "probes/linux/RegularFile.h"
 #include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 

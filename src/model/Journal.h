@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "probes/linux/RegularFile.h"
+#include "base/RegularFile.h"
 #include "record/Reading.h"
 
 namespace vantelo {

@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Paths.h"
-#include "gauges/Failure.h"
+#include "base/Failure.h"
+#include "base/Paths.h"
+#include "base/RegularFile.h"
 #include "gauges/GaugeFolder.h"
 #include "gauges/Wishes.h"
 #include "model/History.h"
 #include "model/Journal.h"
 #include "model/Receiver.h"
-#include "probes/linux/RegularFile.h"
 
 namespace vantelo {
 

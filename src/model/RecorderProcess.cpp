@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 
 extern char** environ;
 

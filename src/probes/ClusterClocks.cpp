@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "probes/ChipHardware.h"
-#include "probes/linux/CpufreqReports.h"
+#include "probes/CpufreqReports.h"
 #include "probes/linux/ProbeRoots.h"
 
 namespace vantelo {

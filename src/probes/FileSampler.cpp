@@ -1,9 +1,9 @@
 #include "probes/FileSampler.h"
 
-#include "app/Paths.h"
+#include "base/Paths.h"
+#include "base/RegularFile.h"
 #include "probes/FileValueSource.h"
 #include "probes/JSONReading.h"
-#include "probes/linux/RegularFile.h"
 
 namespace vantelo {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "base/Date.h"
 #include "probes/RepeatingWorker.h"
-#include "record/Date.h"
 
 namespace vantelo {
 

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "gauges/Failure.h"
-#include "probes/linux/RegularFile.h"
+#include "base/Failure.h"
+#include "base/RegularFile.h"
 
 namespace vantelo::JSONReading {
 namespace {

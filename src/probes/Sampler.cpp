@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Utf8.h"
 #include "probes/FileSampler.h"
 #include "probes/NetworkViews.h"
 #include "probes/ProcessorLoad.h"
 #include "probes/TrafficSampler.h"
 #include "probes/linux/HostSensors.h"
 #include "probes/linux/ProcessStatCache.h"
-#include "record/Utf8.h"
 
 namespace vantelo {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "record/Date.h"
+#include "base/Date.h"
 #include "record/Reading.h"
 
 namespace vantelo {

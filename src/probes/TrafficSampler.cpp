@@ -1,6 +1,6 @@
 #include "probes/TrafficSampler.h"
 
-#include "app/Helpers.h"
+#include "base/HelperExecutable.h"
 #include "probes/ToolRun.h"
 
 namespace vantelo {

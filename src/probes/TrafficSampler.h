@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Date.h"
 #include "probes/RepeatingWorker.h"
 #include "probes/TrafficRates.h"
-#include "record/Date.h"
 #include "record/Reading.h"
 
 namespace vantelo {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "probes/linux/RegularFile.h"
+#include "base/RegularFile.h"
 
 namespace vantelo {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record/Date.h"
+#include "base/Date.h"
 #include "record/JournalNames.h"
 
 namespace vantelo {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record/Date.h"
+#include "base/Date.h"
 
 namespace vantelo {
 

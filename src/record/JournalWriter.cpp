@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "record/JournalFiles.h"
 
 namespace vantelo {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "record/Date.h"
+#include "base/Date.h"
 #include "record/JournalFiles.h"
 #include "record/JournalStatus.h"
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "record/Utf8.h"
+#include "base/Utf8.h"
 
 namespace vantelo {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "record/Date.h"
+#include "base/Date.h"
 #include "record/Reading.h"
 #include "record/RecorderPlatform.h"
 

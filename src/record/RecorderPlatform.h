@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "record/Date.h"
+#include "base/Date.h"
 
 namespace vantelo {
 

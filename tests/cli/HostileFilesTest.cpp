@@ -13,12 +13,12 @@
 #include <functional>
 #include <thread>
 
+#include "base/RegularFile.h"
 #include "cli/CliRun.h"
 #include "gauges/GaugeFolder.h"
 #include "model/Journal.h"
 #include "probes/FileSampler.h"
 #include "probes/JSONReading.h"
-#include "probes/linux/RegularFile.h"
 #include "record/JournalFiles.h"
 #include "record/ReadingJson.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "Utc.h"
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "findings/MinuteEvidence.h"
 #include "findings/RecentMinute.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "record/Date.h"
+#include "base/Date.h"
 
 namespace vantelo::test {
 

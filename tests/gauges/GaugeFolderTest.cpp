@@ -4,7 +4,7 @@
 #include <fstream>
 #include <regex>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/GaugeFolder.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/ProviderRequest.h"
 #include "gauges/Wishes.h"
 #include "support/FakeProvider.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/Recipe.h"
 #include "probes/Bytes.h"
 #include "support/DecimalCommaLocale.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/WishSubmission.h"
 #include "gauges/Wishes.h"
 

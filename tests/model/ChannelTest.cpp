@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "model/Receiver.h"
 #include "model/RecorderProcess.h"
 #include "record/ReadingJson.h"

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
+#include "base/RegularFile.h"
 #include "model/Journal.h"
-#include "probes/linux/RegularFile.h"
 #include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 #include "support/TempDir.h"

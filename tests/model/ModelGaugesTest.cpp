@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "support/TempDir.h"
-
 #include <QSettings>
 #include <fstream>
 
 #include "QtTestApp.h"
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "model/Model.h"
 #include "model/Settings.h"
+#include "support/TempDir.h"
 
 namespace vantelo {
 namespace {

@@ -10,9 +10,9 @@
 #include <mutex>
 
 #include "QtTestApp.h"
-#include "app/TimeFormat.h"
+#include "base/Failure.h"
+#include "base/TimeFormat.h"
 #include "folders/FolderReportJson.h"
-#include "gauges/Failure.h"
 #include "model/Journal.h"
 #include "model/Model.h"
 #include "record/JournalNames.h"

@@ -4,7 +4,7 @@
 
 #include "probes/ClusterClocks.h"
 #include "probes/CpuFixture.h"
-#include "probes/linux/CpufreqReports.h"
+#include "probes/CpufreqReports.h"
 #include "support/ChildProcess.h"
 
 namespace vantelo {

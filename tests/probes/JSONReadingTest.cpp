@@ -1,10 +1,9 @@
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "probes/JSONReading.h"
 #include "support/TempDir.h"
 

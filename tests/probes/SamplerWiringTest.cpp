@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "probes/FakeMachine.h"
 #include "probes/Sampler.h"
 #include "support/TempDir.h"

@@ -11,7 +11,7 @@
 #include "ui/chip/ChipPlan.h"
 #include "ui/chip/ChipStrip.h"
 #include "ui/chip/ChipTexts.h"
-#include "ui/theme/ThemeTile.h"
+#include "ui/settings/ThemeTile.h"
 
 namespace vantelo {
 namespace {

@@ -6,10 +6,10 @@
 #include <numbers>
 
 #include "ImageProbe.h"
+#include "ui/settings/ThemeTile.h"
 #include "ui/theme/EmberMeter.h"
 #include "ui/theme/LoadScale.h"
 #include "ui/theme/TableHeading.h"
-#include "ui/theme/ThemeTile.h"
 
 namespace vantelo {
 namespace {

@@ -13,7 +13,7 @@
 #include "ui/chip/CPUCoreGrid.h"
 #include "ui/chip/ChipPlan.h"
 #include "ui/settings/SettingsWindow.h"
-#include "ui/theme/ThemeTile.h"
+#include "ui/settings/ThemeTile.h"
 
 namespace vantelo::gallery {
 namespace {

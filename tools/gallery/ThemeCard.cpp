@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "Pictures.h"
+#include "ui/settings/ThemeTile.h"
 #include "ui/theme/EmberMeter.h"
 #include "ui/theme/LoadScale.h"
 #include "ui/theme/TableHeading.h"
-#include "ui/theme/ThemeTile.h"
 
 namespace vantelo::gallery {
 namespace {

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "probes/linux/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace vantelo {
 namespace {

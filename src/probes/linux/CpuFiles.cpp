@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "base/RegularFile.h"
 #include "probes/linux/KernelFiles.h"
-#include "probes/linux/RegularFile.h"
 
 namespace vantelo::cpufiles {
 

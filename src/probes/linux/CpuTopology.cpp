@@ -6,9 +6,9 @@
 #include <set>
 #include <utility>
 
+#include "base/Utf8.h"
 #include "probes/linux/CpuFiles.h"
 #include "probes/linux/KernelFiles.h"
-#include "record/Utf8.h"
 
 namespace vantelo {
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "ui/charts/NetworkRateRow.h"
 #include "ui/charts/TableHeadingBar.h"
 #include "ui/theme/ActiveTheme.h"

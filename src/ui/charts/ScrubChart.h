@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "record/Date.h"
+#include "base/Date.h"
 
 namespace vantelo {
 

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {

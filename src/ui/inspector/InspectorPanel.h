@@ -13,28 +13,24 @@
 #include "ui/gauges/GaugeEditor.h"
 #include "ui/gauges/GaugeRows.h"
 #include "ui/inspector/PanelMoment.h"
-#include "ui/inspector/SlotLayout.h"
 #include "ui/theme/InstrumentTheme.h"
 #include "ui/wish/WishArea.h"
 
-class QButtonGroup;
 class QLabel;
-class QMenu;
-class QPushButton;
-class QScrollArea;
 class QTimer;
-class QToolButton;
-class QVBoxLayout;
 
 namespace vantelo {
 
 class CpuSection;
 class DraftState;
 class DiskSection;
+class FindingRow;
+class InspectorHeader;
 class MemorySection;
+class MomentBar;
 class NetworkSection;
-class PanelSection;
-class SystemRowsView;
+class PanelColumn;
+class ViewControl;
 
 // The inspector: for the Reading selected in the Model, one of five views chosen by a segmented
 // control, headed by the finding, followed by the saved gauges and the wish area. It keeps no data
@@ -52,7 +48,6 @@ public:
     static constexpr int panelHeight = 610;
     static constexpr int padding = 12;
     static constexpr int spacing = 8;
-    static constexpr int headerSymbolSize = 16;
 
     // What the header says about the host.
     struct Machine {
@@ -125,10 +120,10 @@ public:
     Model* model() const { return model_; }
     const InstrumentTheme& theme() const { return theme_; }
 
-    CpuSection* cpuSection() const { return cpu_; }
-    MemorySection* memorySection() const { return memory_; }
-    DiskSection* diskSection() const { return disk_; }
-    NetworkSection* networkSection() const { return network_; }
+    CpuSection* cpuSection() const;
+    MemorySection* memorySection() const;
+    DiskSection* diskSection() const;
+    NetworkSection* networkSection() const;
 
 signals:
     void settingsRequested();
@@ -144,50 +139,22 @@ protected:
 private:
     void buildGauges();
     void scrollToGauge(const std::string& id);
-    void buildHeader(QVBoxLayout* layout);
-    void buildFindingRow(QVBoxLayout* layout);
-    void buildMomentBar(QVBoxLayout* layout);
-    void buildViewControl(QVBoxLayout* layout);
-    void buildColumn(QVBoxLayout* layout);
     void applyTheme();
-    void updateMomentBar(const Reading* selected);
-    void updateColumn(const PanelMoment& moment);
     // The Model's folder ranking in the Disk Space section and the latency line in the Network
     // section, both following the panel's palette; the latency line also its moment.
     void hostUsageViews();
-    std::array<PanelSection*, 5> sections() const;
 
     QPointer<Model> model_;
     QTimer* pending_ = nullptr;
-    std::string shortcutTarget_;
     Machine machine_;
     InstrumentTheme theme_;
     bool themed_ = false;
 
-    QLabel* title_ = nullptr;
-    QLabel* caption_ = nullptr;
-    QToolButton* gear_ = nullptr;
-    QToolButton* menuButton_ = nullptr;
-    QMenu* menu_ = nullptr;
-    QLabel* findingTitle_ = nullptr;
-    QLabel* findingDetail_ = nullptr;
-    QPushButton* shortcut_ = nullptr;
-    QButtonGroup* views_ = nullptr;
-    QWidget* viewControl_ = nullptr;
-    QWidget* momentBar_ = nullptr;
-    QLabel* momentText_ = nullptr;
-    QPushButton* live_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* body_ = nullptr;
-    std::unique_ptr<SlotLayout> column_;
-    QWidget* waiting_ = nullptr;
-    QLabel* waitingText_ = nullptr;
-    SystemRowsView* systemRows_ = nullptr;
-    CpuSection* cpu_ = nullptr;
-    NetworkSection* network_ = nullptr;
-    MemorySection* memory_ = nullptr;
-    DiskSection* disk_ = nullptr;
-    std::string shownView_;
+    InspectorHeader* header_ = nullptr;
+    FindingRow* finding_ = nullptr;
+    MomentBar* momentBar_ = nullptr;
+    ViewControl* views_ = nullptr;
+    PanelColumn* column_ = nullptr;
     QLabel* issue_ = nullptr;
     QLabel* footerStatus_ = nullptr;
     QLabel* footerDesign_ = nullptr;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 
 namespace vantelo {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "probes/linux/RegularFile.h"
+#include "base/RegularFile.h"
 
 namespace vantelo::Autostart {
 namespace fs = std::filesystem;

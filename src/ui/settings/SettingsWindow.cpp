@@ -21,12 +21,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "probes/ChipHardware.h"
 #include "ui/chip/ChipView.h"
 #include "ui/settings/Autostart.h"
+#include "ui/settings/ThemeTile.h"
 #include "ui/theme/ActiveTheme.h"
-#include "ui/theme/ThemeTile.h"
 
 namespace vantelo {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/WishSubmission.h"
 #include "probes/JSONReading.h"
 #include "ui/wish/GaugeFilePicker.h"

@@ -6,7 +6,7 @@
 
 #include "FloatingTestSupport.h"
 #include "PanelFixture.h"
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "ui/floating/FloatingInstrument.h"
 
 namespace vantelo {

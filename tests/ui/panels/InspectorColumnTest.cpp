@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "PanelFixture.h"
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "findings/SummaryText.h"
 #include "ui/charts/NetworkProcesses.h"
 #include "ui/charts/NetworkRateRow.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "PanelFixture.h"
-#include "app/TimeFormat.h"
+#include "base/TimeFormat.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/inspector/PanelTexts.h"
 

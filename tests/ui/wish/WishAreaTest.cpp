@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "WishFixture.h"
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "probes/FileSampler.h"
 #include "support/TempDir.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "PanelFixture.h"
-#include "gauges/Failure.h"
+#include "base/Failure.h"
 #include "gauges/GaugeFolder.h"
 #include "ui/wish/DraftState.h"
 #include "ui/wish/SuggestionList.h"

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <span>
 
+#include "app/RecorderRole.h"
 #include "app/Role.h"
-#include "record/Recorder.h"
 
 int main(int argc, char** argv) {
     std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));

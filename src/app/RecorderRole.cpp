@@ -1,8 +1,8 @@
-#include "record/Recorder.h"
+#include "app/RecorderRole.h"
 
 #include <csignal>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "probes/Sampler.h"
 #include "record/JournalStatus.h"
 #include "record/JournalWriter.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Helpers.h"
+#include "base/HelperExecutable.h"
 #include "support/TempDir.h"
 
 namespace vantelo {

@@ -1,4 +1,4 @@
-#include "probes/linux/CpufreqReports.h"
+#include "probes/CpufreqReports.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "record/Utf8.h"
+#include "base/Utf8.h"
 
 namespace vantelo {
 

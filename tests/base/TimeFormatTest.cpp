@@ -1,9 +1,9 @@
-#include "app/TimeFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+
+#include "base/TimeFormat.h"
 
 namespace vantelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "record/RecorderImage.h"
+#include "app/RecorderImage.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "base/HelperExecutable.h"
 
 namespace vantelo {
 

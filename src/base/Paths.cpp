@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "base/Paths.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "probes/linux/RegularFile.h"
+#include "base/RegularFile.h"
 
 namespace vantelo::Paths {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "probes/linux/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace vantelo {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "record/Date.h"
+#include "base/Date.h"
 
 namespace vantelo {
 

@@ -1,4 +1,4 @@
-#include "ui/theme/ThemeTile.h"
+#include "ui/settings/ThemeTile.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

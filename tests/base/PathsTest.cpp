@@ -1,10 +1,9 @@
-#include "app/Paths.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
+#include "base/Paths.h"
 #include "support/TempDir.h"
 
 namespace vantelo {

@@ -1,4 +1,4 @@
-#include "record/Date.h"
+#include "base/Date.h"
 
 #include <ctime>
 

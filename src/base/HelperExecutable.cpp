@@ -1,4 +1,4 @@
-#include "app/Helpers.h"
+#include "base/HelperExecutable.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
