@@ -3,8 +3,8 @@
 // a Reading needs through a descriptor kept open since start (stat, meminfo, vmstat, memory
 // pressure, diskstats, the route tables, each link's counters and state, thermal zones, batteries,
 // cpufreq policies, GPU busy, zram), and calls statvfs on the data volume; nothing else, no
-// parsing. recorder_cost.py sets the recorder and its traffic helper against it. Runs while
-// `parent` lives.
+// parsing. recorder_cost.py sets the recorder and its traffic helper against it. With
+// --processes-only it does the process list alone. Runs while `parent` lives.
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
@@ -94,13 +94,17 @@ std::vector<int> openSystemFiles(const std::string& procfs, const std::string& s
 
 int main(int argc, char** argv) {
     int parent = 0;
-    if (argc != 2 || std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), parent).ec != std::errc{}) {
-        std::fprintf(stderr, "Usage: %s <parent process id>\n", argv[0]);
+    const bool processesOnly = argc == 3 && std::strcmp(argv[1], "--processes-only") == 0;
+    const char* parentText = argv[argc - 1];
+    if ((argc != 2 && !processesOnly) ||
+        std::from_chars(parentText, parentText + std::strlen(parentText), parent).ec != std::errc{}) {
+        std::fprintf(stderr, "Usage: %s [--processes-only] <parent process id>\n", argv[0]);
         return 2;
     }
     const auto roots = vantelo::ProbeRoots::fromEnvironment();
     auto platform = vantelo::RecorderPlatform::system();
-    const std::vector<int> systemFiles = openSystemFiles(roots.procfs, roots.sysfs);
+    const std::vector<int> systemFiles =
+        processesOnly ? std::vector<int>{} : openSystemFiles(roots.procfs, roots.sysfs);
     std::fprintf(stderr, "reading_floor: %zu system files kept open\n", systemFiles.size());
     std::unordered_map<int, Kept> kept;
     for (unsigned tick = 1; platform.parentProcess() == parent; ++tick) {

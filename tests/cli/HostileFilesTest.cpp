@@ -141,9 +141,11 @@ Bounded inChild(const std::function<std::string()>& body) {
 }
 
 // A data root holding one good Reading an hour ago, one good gauge, and the special file as this
-// hour's journal file and as a gauge file.
+// hour's journal file (or where specialHourFile() says) and as a gauge file.
 class HostileFiles : public testing::TestWithParam<Special> {
 protected:
+    virtual fs::path specialHourFile() const { return hourFile(); }
+
     void SetUp() override {
         fs::create_directories(data / "History");
         fs::create_directories(data / "Gauges");
@@ -156,7 +158,7 @@ protected:
         goodLine = *encodeReading(earlier);
         ASSERT_EQ(appendJournalLine(data / "History", earlier.date, goodLine), std::nullopt);
         data.write("Gauges/good.json", R"({"version":1,"title":"Load","sensor":"cpu"})");
-        place(GetParam().kind, hourFile(), victim);
+        place(GetParam().kind, specialHourFile(), victim);
         place(GetParam().kind, data / "Gauges/bad.json", victim);
     }
 
@@ -309,18 +311,7 @@ INSTANTIATE_TEST_SUITE_P(SpecialFiles, HostileFiles, testing::ValuesIn(specials)
 // with the other hours, and the recorder never compresses through it.
 class HostileCompressedHours : public HostileFiles {
 protected:
-    void SetUp() override {
-        fs::create_directories(data / "History");
-        ::chmod(data.path().c_str(), 0700);
-        victim = outside.write("passwd", "root:x:0:0:root:/root:/bin/bash\n");
-        Reading earlier;
-        earlier.date = now + -3600.0;
-        earlier.cpu = 12;
-        earlier.cores = {1, 2};
-        goodLine = *encodeReading(earlier);
-        ASSERT_EQ(appendJournalLine(data / "History", earlier.date, goodLine), std::nullopt);
-        place(GetParam().kind, compressedFile(), victim);
-    }
+    fs::path specialHourFile() const override { return compressedFile(); }
 
     fs::path compressedFile() const {
         return data / "History" / journalFileName(hourIndex(now), JournalForm::compressed);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -238,6 +238,20 @@ TEST(TrafficHelper, FailsWhenTheProcfsRootCannotBeListed) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
 }
 
+// Asks a serving helper on `fd` once: everything up to and including the empty line that ends its
+// answer.
+std::string answerTo(int fd) {
+    EXPECT_EQ(::send(fd, "\n", 1, MSG_NOSIGNAL), 1);
+    std::string answer;
+    char buffer[4096];
+    while (answer.find("\n\n") == std::string::npos) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer;
+}
+
 // The resident helper over a socket pair, as the sampler runs it.
 class ServingHelper {
 public:
@@ -251,18 +265,7 @@ public:
     }
     ~ServingHelper() { ::close(ends_[0]); }
 
-    // Everything up to and including the empty line that ends an answer.
-    std::string ask() {
-        EXPECT_EQ(::send(ends_[0], "\n", 1, MSG_NOSIGNAL), 1);
-        std::string answer;
-        char buffer[4096];
-        while (answer.find("\n\n") == std::string::npos) {
-            ssize_t n = ::recv(ends_[0], buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            answer.append(buffer, static_cast<std::size_t>(n));
-        }
-        return answer;
-    }
+    std::string ask() { return answerTo(ends_[0]); }
     void closeInput() { ::shutdown(ends_[0], SHUT_WR); }
     test::ChildProcess& child() { return *child_; }
 
@@ -310,8 +313,7 @@ TEST(TrafficHelper, AServingHelperEndsWithTheProcessThatStartedIt) {
     // Its parent is a shell the test kills; the helper's input stays open on our side. (A background
     // command's input is /dev/null unless redirected from another descriptor.)
     test::ChildProcess parent({.arguments = {"/bin/sh", "-c", "exec 3<&0; \"$1\" --serve <&3 & echo $! > \"$2\"; wait",
-                                             "sh", helper,
-                                             (dir / "helper.pid").string()},
+                                             "sh", helper, (dir / "helper.pid").string()},
                                .stdinFd = ends[1],
                                .stdoutFd = ends[1]});
     ::close(ends[1]);
@@ -323,21 +325,15 @@ TEST(TrafficHelper, AServingHelperEndsWithTheProcessThatStartedIt) {
     }
     ASSERT_GT(served, 0);
     // It serves first: the question is answered.
-    ASSERT_EQ(::send(ends[0], "\n", 1, MSG_NOSIGNAL), 1);
-    std::string answer;
-    char buffer[4096];
-    while (answer.find("\n\n") == std::string::npos) {
-        ssize_t n = ::recv(ends[0], buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
+    const std::string answer = answerTo(ends[0]);
     EXPECT_TRUE(answer.starts_with(",bytes_in,bytes_out,socket,\n")) << answer;
     parent.signal(SIGKILL);
     ASSERT_TRUE(parent.waitFor(20s));
     // Adopted by this process as a subreaper once its parent is gone: reaped here.
     int status = 0;
     bool ended = false;
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; !ended && std::chrono::steady_clock::now() < deadline;) {
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         !ended && std::chrono::steady_clock::now() < deadline;) {
         ended = ::waitpid(served, &status, WNOHANG) == served;
         if (!ended) std::this_thread::sleep_for(5ms);
     }

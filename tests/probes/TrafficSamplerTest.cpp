@@ -169,8 +169,7 @@ TEST_P(TrafficSamplerBrokenHelper, IsEndedAndStartedAfreshAndRatesGoOnFromTheLas
 
 INSTANTIATE_TEST_SUITE_P(TrafficSampler, TrafficSamplerBrokenHelper,
                          testing::Values(BrokenCollection{"StopsAnswering", "hang"},
-                                         BrokenCollection{"FloodsItsOutput", "flood"},
-                                         BrokenCollection{"Dies", "die"},
+                                         BrokenCollection{"FloodsItsOutput", "flood"}, BrokenCollection{"Dies", "die"},
                                          BrokenCollection{"KilledFromOutside", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
