@@ -59,24 +59,31 @@ Explained explain(const std::vector<Reading>& all) {
     return e;
 }
 
-// Waits until the workload has started its first jobs, so the Readings see it at work.
-void settle() { std::this_thread::sleep_for(300ms); }
+// Five Readings while `workload` runs, once it has started its first jobs: at least 80 % of what
+// the machine did is explained, and the workload's first process, which waits for every job, leads.
+Explained expectExplainedAndLed(const ProcessGroup& workload, std::vector<Reading>& all) {
+    std::this_thread::sleep_for(300ms);
+    Sampler sampler;
+    all = readings(sampler, 5);
+    EXPECT_EQ(all.size(), 5u);
+    const Explained e = explain(all);
+    EXPECT_GE(e.attributed, 0.8 * e.machine) << "explained " << e.attributed << " of " << e.machine;
+    EXPECT_EQ(e.leader(), workload.pid());
+    EXPECT_GE(e.ledBy(workload.pid(), all), 3);
+    return e;
+}
 
 TEST(AttributionLive, ALoopOfShortJobsIsExplainedAndItsShellLeads) {
     // Each job uses 300 ms of processor time and ends well within the 2 s interval.
     ProcessGroup loop({"/bin/sh", "-c", "while :; do \"$0\" spin 300; done", workloadExecutable()});
     ASSERT_TRUE(loop.started());
-    settle();
-    Sampler sampler;
-    const auto all = readings(sampler, 5);
-    ASSERT_EQ(all.size(), 5u);
-    const Explained e = explain(all);
-    EXPECT_GE(e.attributed, 0.8 * e.machine) << "explained " << e.attributed << " of " << e.machine;
-    EXPECT_EQ(e.leader(), loop.pid()) << "the loop's shell waits for every job";
-    EXPECT_GE(e.ledBy(loop.pid(), all), 3);
+    std::vector<Reading> all;
+    const Explained e = expectExplainedAndLed(loop, all);
+    ASSERT_FALSE(all.empty());
     // About one processor of the machine, little of it seen in the jobs themselves.
     const double processors = static_cast<double>(all.back().cores.size());
-    EXPECT_GT(e.byPid.at(loop.pid()) / 5, 0.5 * 100 / processors);
+    const double shell = e.byPid.contains(loop.pid()) ? e.byPid.at(loop.pid()) : 0.0;
+    EXPECT_GT(shell / static_cast<double>(all.size()), 0.5 * 100 / processors);
 }
 
 TEST(AttributionLive, ATwoJobBuildIsExplainedAndMakeLeads) {
@@ -85,15 +92,12 @@ TEST(AttributionLive, ATwoJobBuildIsExplainedAndMakeLeads) {
                               " spin 250\n.PHONY: all $(JOBS)\n");
     ProcessGroup make({"/usr/bin/make", "-s", "-j2", "-C", dir.path().string()});
     ASSERT_TRUE(make.started());
-    settle();
-    Sampler sampler;
-    const auto all = readings(sampler, 5);
-    ASSERT_EQ(all.size(), 5u);
-    const Explained e = explain(all);
-    EXPECT_GE(e.attributed, 0.8 * e.machine) << "explained " << e.attributed << " of " << e.machine;
-    EXPECT_EQ(e.leader(), make.pid());
-    EXPECT_GE(e.ledBy(make.pid(), all), 3);
-    EXPECT_GT(all.back().processCPU.at("make"), all.back().processCPU.count("workload") ? all.back().processCPU.at("workload") : 0.0);
+    std::vector<Reading> all;
+    expectExplainedAndLed(make, all);
+    ASSERT_FALSE(all.empty());
+    const auto& names = all.back().processCPU;
+    EXPECT_GT(names.contains("make") ? names.at("make") : 0.0, names.contains("workload") ? names.at("workload") : 0.0)
+        << "the jobs are counted for make, which waited for them";
 }
 
 TEST(AttributionLive, ABusyProcessStartedAfterFiveThousandSleepersIsListedAndRanked) {
