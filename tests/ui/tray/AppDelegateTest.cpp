@@ -130,7 +130,7 @@ TEST_F(AppDelegateTest, TheIconColourSettingRedrawsEveryIconAtOnce) {
     const int cpu = tray.count("CPU", Part::picture), memory = tray.count("Memory", Part::picture);
     delegate->model().setTrayIcons("Light");
     test::DelegateFixture::settle();
-    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::lightInk());
+    EXPECT_EQ(delegate->statusBar().ink(), Ink(TrayInk::lightInk()));
     EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
     EXPECT_EQ(tray.count("Memory", Part::picture), memory + 1);
     // The same choice again draws nothing.
@@ -139,7 +139,7 @@ TEST_F(AppDelegateTest, TheIconColourSettingRedrawsEveryIconAtOnce) {
     EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
     delegate->model().setTrayIcons("Dark");
     test::DelegateFixture::settle();
-    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::darkInk());
+    EXPECT_EQ(delegate->statusBar().ink(), Ink(TrayInk::darkInk()));
     EXPECT_EQ(tray.count("Memory", Part::picture), memory + 2);
 }
 
