@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "record/Date.h"
+#include "base/Date.h"
 #include "record/Uuid.h"
 
 namespace vantelo {

@@ -18,6 +18,8 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.
 MomentBar::MomentBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("momentBar"));
     setAutoFillBackground(true);
+    // A subclass of QWidget draws its style sheet's background and border only when asked to.
+    setAttribute(Qt::WA_StyledBackground, true);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 3, 3);
     row->setSpacing(8);
