@@ -1,13 +1,20 @@
 #include "ui/DesktopAppearance.h"
 
 #include <QApplication>
+#include <QToolTip>
 
 #include "ui/tray/DesktopScheme.h"
 
 namespace vantelo {
+namespace {
+
+constexpr const char* ownPalettes[] = {"QMenu", "QMenuBar", "QTipLabel"};
+
+}  // namespace
 
 DesktopAppearance::DesktopAppearance(DesktopScheme& scheme, QObject* parent)
-    : QObject(parent), scheme_(scheme), platform_(QGuiApplication::palette()) {
+    : QObject(parent), scheme_(scheme), platform_(QGuiApplication::palette()), platformToolTip_(QToolTip::palette()) {
+    for (const char* name : ownPalettes) platformClasses_[name] = QApplication::palette(name);
     connect(&scheme_, &DesktopScheme::changed, this, [this] {
         if (mode_ != AppearanceMode::system) return;
         const std::optional<bool> before = appliedDark_;
@@ -32,7 +39,16 @@ void DesktopAppearance::update() {
     }
     if (dark == appliedDark_) return;
     appliedDark_ = dark;
-    QApplication::setPalette(!dark ? platform_ : *dark ? darkPalette() : lightPalette());
+    if (!dark) {
+        QApplication::setPalette(platform_);
+        for (const auto& [name, palette] : platformClasses_) QApplication::setPalette(palette, name.c_str());
+        QToolTip::setPalette(platformToolTip_);
+        return;
+    }
+    const QPalette palette = *dark ? darkPalette() : lightPalette();
+    QApplication::setPalette(palette);
+    for (const char* name : ownPalettes) QApplication::setPalette(palette, name);
+    QToolTip::setPalette(palette);
 }
 
 QPalette DesktopAppearance::lightPalette() {

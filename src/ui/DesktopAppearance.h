@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QPalette>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "model/Settings.h"
 
@@ -36,6 +38,10 @@ private:
     DesktopScheme& scheme_;
     AppearanceMode mode_ = AppearanceMode::system;
     QPalette platform_;
+    // The palettes the platform gives menus and tool tips of their own, which the
+    // application's palette does not reach.
+    std::map<std::string, QPalette> platformClasses_;
+    QPalette platformToolTip_;
     std::optional<bool> appliedDark_;
 };
 

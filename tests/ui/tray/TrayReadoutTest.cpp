@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 #include "ImageProbe.h"
@@ -63,6 +64,22 @@ TEST(TrayFigures, ReadoutsDrawLargeFiguresInsideAOneUnitMargin) {
     const QImage stale = TrayIcon::cpuReadout("37%", {}, "Cores", 4, true).render(1);
     EXPECT_GT(alphaAt(stale, 3, 1), 60);
     EXPECT_LT(alphaAt(stale, 3, 1), 160);
+}
+
+TEST(TrayFigures, AnInkWithAHaloRingsEveryStrokeWithOnePixelOfTheHalo) {
+    const TemplateImage bar(QSizeF(10, 10), [](QPainter& painter) { painter.fillRect(QRectF(4, 2, 2, 6), Qt::black); });
+    const QColor ink(0xf2, 0xf2, 0xf2), halo(0x10, 0x10, 0x10);
+    for (qreal ratio : {1.0, 2.0}) {
+        const QImage image = bar.inked(Ink(ink, halo), ratio);
+        const int r = int(ratio);
+        ASSERT_EQ(image.width(), 10 * r);
+        EXPECT_EQ(image.pixelColor(4 * r, 2 * r), ink) << ratio;
+        EXPECT_EQ(image.pixelColor(4 * r - 1, 2 * r), halo) << "left of the stroke at " << ratio;
+        EXPECT_EQ(image.pixelColor(4 * r, 8 * r), halo) << "below it at " << ratio;
+        EXPECT_EQ(image.pixelColor(4 * r - 2, 2 * r).alpha(), 0) << "two pixels off at " << ratio;
+        // Without a halo, only the stroke.
+        EXPECT_EQ(bar.inked(Ink(ink), ratio).pixelColor(4 * r - 1, 2 * r).alpha(), 0) << ratio;
+    }
 }
 
 }  // namespace
