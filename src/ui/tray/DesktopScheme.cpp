@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "base/RegularFile.h"
+#include "ui/tray/X11Selection.h"
 
 namespace vantelo {
 namespace {
@@ -26,18 +27,6 @@ constexpr char appearanceNamespace[] = "org.freedesktop.appearance";
 constexpr char schemeKey[] = "color-scheme";
 // Settings files are small; anything larger is not one.
 constexpr std::size_t settingsFileLimit = 1 << 20;
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-std::uint32_t internAtom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : 0;
-}
 
 // Read answers v wrapped in v (older portals) or v; either way an unsigned 0, 1 or 2.
 std::optional<DesktopScheme::Scheme> schemeOf(QVariant value) {
@@ -183,26 +172,13 @@ void DesktopScheme::portalSettingChanged(const QString& nameSpace, const QString
 void DesktopScheme::readXSettings(bool live) {
     xcb_connection_t* connection = x11Connection();
     if (!connection) return;
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selectionAtom_), nullptr),
-        &std::free);
-    const std::uint32_t window = owner ? owner->owner : 0;
-    if (window != owner_ && window != 0) {
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
-    }
-    owner_ = window;
+    owner_ = followSelectionOwner(connection, selectionAtom_, owner_);
     std::optional<Tone> tone;
-    if (window != 0) {
+    if (owner_ != 0) {
         // Up to 64 KB of settings, far more than any manager publishes.
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
-            xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 0, window, settingsAtom_, settingsAtom_, 0, 16384), nullptr),
-            &std::free);
+        const auto property = readWindowProperty(connection, owner_, settingsAtom_, settingsAtom_, 16384);
         if (property && property->format == 8) {
-            const QByteArray bytes(static_cast<const char*>(xcb_get_property_value(property.get())),
-                                   xcb_get_property_value_length(property.get()));
-            if (auto name = DesktopLook::xsettingsString(bytes, "Net/ThemeName")) tone = DesktopLook::themeNameTone(*name);
+            if (auto name = DesktopLook::xsettingsString(property->bytes, "Net/ThemeName")) tone = DesktopLook::themeNameTone(*name);
         }
     }
     Sources next = sources_;
@@ -211,26 +187,8 @@ void DesktopScheme::readXSettings(bool live) {
 }
 
 bool DesktopScheme::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    bool reread = false;
-    switch (event->response_type & 0x7f) {
-        case XCB_CLIENT_MESSAGE: {
-            const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-            reread = client->type == managerAtom_ && client->data.data32[1] == selectionAtom_;
-            break;
-        }
-        case XCB_PROPERTY_NOTIFY: {
-            const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
-            reread = notify->window == owner_ && notify->atom == settingsAtom_;
-            break;
-        }
-        case XCB_DESTROY_NOTIFY:
-            reread = static_cast<const xcb_destroy_notify_event_t*>(message)->window == owner_;
-            break;
-        default: break;
-    }
-    if (reread) QMetaObject::invokeMethod(this, [this] { readXSettings(true); }, Qt::QueuedConnection);
+    if (eventType == "xcb_generic_event_t" && selectionNews(message, managerAtom_, selectionAtom_, owner_, settingsAtom_))
+        QMetaObject::invokeMethod(this, [this] { readXSettings(true); }, Qt::QueuedConnection);
     return false;
 }
 
