@@ -21,9 +21,18 @@ display_packages=(
   xvfb xauth
   dbus-daemon trayer xdotool openbox lxqt-panel
 )
+# The desktops the end-to-end tests start for real: GNOME Shell with the AppIndicator extension,
+# KDE Plasma with and without its settings portal, XFCE's panel with its settings daemon. Large
+# (GNOME and Plasma most of all): test set-up only, never recommends.
+desktop_packages=(
+  gnome-shell gnome-shell-extension-appindicator
+  plasma-workspace plasma-desktop xdg-desktop-portal-kde
+  xfce4-panel xfwm4 xfce4-settings xfconf gnome-themes-extra
+)
 test_packages=(
   libgtest-dev libgmock-dev
   "${display_packages[@]}"
+  "${desktop_packages[@]}"
   appstream desktop-file-utils
   locales
   prometheus

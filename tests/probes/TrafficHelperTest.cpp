@@ -227,7 +227,13 @@ TEST(TrafficHelper, SamplerFindsTheHelperBesideItselfAndRatesThisProcess) {
 
     auto sample = sampler.cached();
     ASSERT_TRUE(sample);
-    EXPECT_EQ(sample->rows, (std::vector<TrafficRow>{{ownKey(), 10000, 10000}}));
+    // The helper sees the whole machine: other programs, and other copies of this test binary that
+    // ctest runs alongside, hold loopback sockets of their own. Only this process's rows count.
+    const std::string pid = "." + std::to_string(::getpid());
+    std::vector<TrafficRow> ours;
+    for (const TrafficRow& row : sample->rows)
+        if (row.name.size() > pid.size() && row.name.ends_with(pid)) ours.push_back(row);
+    EXPECT_EQ(ours, (std::vector<TrafficRow>{{ownKey(), 10000, 10000}}));
 }
 
 TEST(TrafficHelper, FailsWhenTheProcfsRootCannotBeListed) {
