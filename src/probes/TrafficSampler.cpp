@@ -1,9 +1,18 @@
 #include "probes/TrafficSampler.h"
 
+#include <system_error>
+
+#include "base/ChildRun.h"
 #include "base/HelperExecutable.h"
-#include "probes/ToolRun.h"
 
 namespace vantelo {
+
+namespace {
+
+// A line per process with traffic; far more than any machine's share.
+constexpr std::size_t maxToolOutput = 16 * 1024 * 1024;
+
+}  // namespace
 
 std::string TrafficSampler::defaultTool() { return helperExecutable("vantelo-traffic").string(); }
 
@@ -19,8 +28,13 @@ std::optional<TrafficSample> TrafficSampler::cached() const {
 }
 
 void TrafficSampler::collect(std::stop_token stop) {
-    auto run =
-        runTool({.executable = options_.tool, .arguments = options_.arguments, .timeLimit = options_.timeLimit}, stop);
+    std::optional<ChildRun> run;
+    try {
+        run = runChild({.executable = options_.tool, .arguments = options_.arguments},
+                       {.timeLimit = options_.timeLimit, .maxOutput = maxToolOutput}, stop);
+    } catch (const std::system_error&) {
+        // Not installed, or no processes left: nothing this time.
+    }
     // Only a complete, successful run moves the previous totals; every failure is silent.
     if (run && run->succeeded()) {
         Date now = options_.clock();

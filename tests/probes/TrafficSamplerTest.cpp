@@ -8,6 +8,7 @@
 
 #include "probes/CallCounter.h"
 #include "probes/TrafficSampler.h"
+#include "support/ProcessTree.h"
 #include "support/TempDir.h"
 
 namespace vantelo {
@@ -95,6 +96,39 @@ TEST(TrafficSampler, NothingPublishedWhileTheToolIsMissing) {
     TrafficSampler sampler({.tool = "/nonexistent/vantelo-traffic", .interval = 20ms, .collected = counter.callback()});
     ASSERT_TRUE(counter.waitFor(3));
     EXPECT_FALSE(sampler.cached());
+}
+
+// The helper is our own, but what runs under its name may not be: one that floods or leaves
+// daemons behind costs a bounded run and nothing after it.
+TEST(TrafficSampler, AHelperThatFloodsOrLeavesDaemonsCostsOneBoundedRun) {
+    struct Case {
+        const char* name;
+        std::string script;  // after T is set to the tree's folder
+    };
+    const Case cases[] = {
+        {"floods", "exec \"$T/noted\" \"r$$\" \"$T/flood\" 'x.1,1,1,'"},
+        {"leaves a daemon holding its output",
+         "setsid \"$T/noted\" \"d$$\" \"$T/sleeper\" 600 &\nwhile [ ! -s \"$T/pid.d$$\" ]; do sleep 0.01; done\n"
+         "echo $$ > \"$T/pid.r$$\"\necho h\necho x.1,1,1,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProcessTree tree;
+        auto tool = tree.dir().write("tool", "#!/bin/sh\nT='" + tree.path() + "'\n" + c.script + "\n");
+        ::chmod(tool.c_str(), 0755);
+        test::CallCounter counter;
+        {
+            TrafficSampler sampler({.tool = tool.string(),
+                                    .interval = 20ms,
+                                    .timeLimit = 60s,
+                                    .clock = SteppingClock().function(),
+                                    .collected = counter.callback()});
+            // A run that flooded or waited on its daemon would hold the second run up for a minute.
+            ASSERT_TRUE(counter.waitFor(2, 30s));
+        }
+        EXPECT_EQ(tree.survivors(), "");
+        EXPECT_GE(tree.pids().size(), 2u);
+    }
 }
 
 struct TimeLimitCase {
