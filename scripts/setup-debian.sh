@@ -27,6 +27,7 @@ test_packages=(
   appstream desktop-file-utils
   locales
   prometheus
+  jq
 )
 bench_packages=(
   libbenchmark-dev
