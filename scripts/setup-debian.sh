@@ -11,7 +11,7 @@ purpose="${1:-run}"
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev
+  qt6-base-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev libzstd-dev
   libxcb1-dev libxcb-xtest0-dev
   help2man file
   iputils-ping
@@ -21,13 +21,22 @@ display_packages=(
   xvfb xauth
   dbus-daemon trayer xdotool openbox lxqt-panel
 )
+# The desktops the end-to-end tests start for real: GNOME Shell with the AppIndicator extension,
+# KDE Plasma with and without its settings portal, XFCE's panel with its settings daemon. Large
+# (GNOME and Plasma most of all): test set-up only, never recommends.
+desktop_packages=(
+  gnome-shell gnome-shell-extension-appindicator
+  plasma-workspace plasma-desktop xdg-desktop-portal-kde
+  xfce4-panel xfwm4 xfce4-settings xfconf gnome-themes-extra
+)
 test_packages=(
   libgtest-dev libgmock-dev
   "${display_packages[@]}"
+  "${desktop_packages[@]}"
   appstream desktop-file-utils
   locales
   prometheus
-  jq
+  zstd jq
 )
 bench_packages=(
   libbenchmark-dev

@@ -246,7 +246,7 @@ void runKeeper(const KeeperPlan& given) {
     const int forkError = errno;
     ::close(failures[1]);
     if (plan.input >= 0) ::close(plan.input);
-    if (plan.output >= 0) ::close(plan.output);
+    if (plan.output >= 0 && plan.output != plan.input) ::close(plan.output);
     if (child < 0) {
         report(plan.control, KeeperReport::failed, forkError);
         ::_exit(0);

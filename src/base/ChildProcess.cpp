@@ -74,7 +74,7 @@ ChildProcess ChildProcess::start(const ChildLaunch& launch) {
     UniqueFd ours(sockets[0]), keepers(sockets[1]);
 
     std::optional<Pipe> input, output;
-    if (launch.input == ChildStream::pipe) input = makePipe(program);
+    if (launch.input == ChildStream::pipe && launch.inputDescriptor < 0) input = makePipe(program);
     if (launch.output == ChildStream::pipe && launch.outputDescriptor < 0) output = makePipe(program);
 
     // Everything the keeper needs is made now: after the fork it may not allocate.
@@ -87,7 +87,7 @@ ChildProcess ChildProcess::start(const ChildLaunch& launch) {
     plan.envp = launch.environment ? envp.data() : environ;
     plan.workingDirectory = directory.empty() ? nullptr : directory.c_str();
     plan.control = keepers.get();
-    plan.input = input ? input->read.get() : -1;
+    plan.input = input ? input->read.get() : launch.inputDescriptor;
     plan.output = output ? output->write.get() : launch.outputDescriptor;
 
     pid_t keeper;

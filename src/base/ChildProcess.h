@@ -22,7 +22,9 @@ struct ChildLaunch {
     std::filesystem::path workingDirectory;               // ours when empty
     ChildStream input = ChildStream::null;
     ChildStream output = ChildStream::pipe;
-    // A descriptor of ours handed over as standard output instead (a file the child writes into).
+    // Descriptors of ours handed over as standard input or output instead (a file the child
+    // writes into; one end of a socket pair that is both).
+    int inputDescriptor = -1;
     int outputDescriptor = -1;
 };
 

@@ -203,8 +203,9 @@ void Model::setPalette(std::string palette) {
 void Model::setAppearance(std::string appearance) {
     settings_.appearance = std::move(appearance);
     storeSetting(*store_, SettingKeys::appearance, settings_.appearance);
-    publish();
+    // Applied first, so views redrawn on the change already see it.
     setAppearance();
+    publish();
 }
 
 void Model::setProvider(std::string provider) {
@@ -215,6 +216,10 @@ void Model::setProvider(std::string provider) {
 
 void Model::setAppearance() {
     if (options_.applyAppearance) options_.applyAppearance(appearanceMode(settings_.appearance));
+}
+
+void Model::systemAppearanceChanged() {
+    if (appearanceMode(settings_.appearance) == AppearanceMode::system) publish();
 }
 
 void Model::setPinned(const std::string& item, bool pinned) {

@@ -98,6 +98,8 @@ public:
 
     // Applies the appearance setting.
     void setAppearance();
+    // The desktop's own light or dark look changed: under "System" every view redraws.
+    void systemAppearanceChanged();
     // Adds an item's name or gauge id at the end of the pins, or removes every occurrence.
     void setPinned(const std::string& item, bool pinned);
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "probes/NetworkViews.h"
+#include "ui/DesktopAppearance.h"
 #include "ui/InspectorPopup.h"
 #include "ui/PopupPlacement.h"
 #include "ui/StatusTexts.h"
@@ -22,6 +23,7 @@
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TrayIcon.h"
 #include "ui/tray/ClickThrough.h"
+#include "ui/tray/DesktopScheme.h"
 #include "ui/tray/MenuCommands.h"
 #include "ui/tray/PanelGeometry.h"
 #include "ui/tray/StatusPresenter.h"
@@ -51,9 +53,18 @@ std::string withStale(const std::string& text, bool stale) {
 
 AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Options{}, parent) {}
 
+AppDelegate::Options AppDelegate::withAppearance(Options options) {
+    // The Model applies its appearance setting from its first moment; it reaches the windows from launch.
+    options.model.applyAppearance = [this, given = std::move(options.model.applyAppearance)](AppearanceMode mode) {
+        if (appearance_) appearance_->apply(mode);
+        if (given) given(mode);
+    };
+    return options;
+}
+
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent),
-      options_(std::move(options)),
+      options_(withAppearance(std::move(options))),
       model_(new Model(options_.model, this)) {
     bar_.onActivate([this](StatusItem& item, std::optional<QPoint> at) { clicked(item, at); });
     bar_.onMenu([this](StatusItem&, std::optional<QPoint> at) { showMenu(at); });
@@ -129,14 +140,21 @@ void AppDelegate::inspect() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    // The icons' colour first, so the trays never see them in the wrong one.
+    // The desktop's look and the icons' ink first, so neither windows nor trays see the wrong one.
     const QDBusConnection bus = options_.busAddress.isEmpty()
                                     ? QDBusConnection::sessionBus()
                                     : QDBusConnection::connectToBus(options_.busAddress, QStringLiteral("vantelo-ink"));
-    ink_ = new TrayInk(bus, this);
+    scheme_ = new DesktopScheme(bus, options_.desktop ? *options_.desktop : DesktopScheme::Places::fromEnvironment(), this);
+    appearance_ = new DesktopAppearance(*scheme_, this);
+    model_->setAppearance();
+    connect(appearance_, &DesktopAppearance::systemChanged, model_, &Model::systemAppearanceChanged);
+    ink_ = new TrayInk(*scheme_, this);
     ink_->setChoice(model_->trayIcons());
     bar_.setInk(ink_->ink());
-    connect(ink_, &TrayInk::changed, this, [this](const QColor& ink) { bar_.setInk(ink); });
+    connect(ink_, &TrayInk::changed, this, [this](const Ink& ink) { bar_.setInk(ink); });
+    bar_.onBackdrop([this](std::optional<QColor> measured, std::optional<Tone> known) {
+        if (ink_) ink_->setBackdrop(measured, known);
+    });
     if (options_.presenter) {
         bar_.setPresenter(options_.presenter);
     } else {

@@ -13,12 +13,14 @@
 #include "model/Model.h"
 #include "probes/ChipHardware.h"
 #include "ui/floating/InstrumentWindows.h"
+#include "ui/tray/DesktopScheme.h"
 #include "ui/tray/StatusBar.h"
 
 class QMenu;
 
 namespace vantelo {
 
+class DesktopAppearance;
 class InspectorPopup;
 class StatusPresenter;
 class TrayHost;
@@ -41,6 +43,8 @@ public:
         int processorCount = 0;
         // The floating panels' clock, charts and screens; the defaults are the desktop's.
         InstrumentWindows::Options floating;
+        // Where the desktop keeps its look; absent means as the environment says.
+        std::optional<DesktopScheme::Places> desktop;
     };
 
     explicit AppDelegate(QObject* parent = nullptr);
@@ -79,12 +83,15 @@ public:
     TrayHost* trayHost() const { return trayHost_; }
     // The icons' colour and where it comes from; null before launch.
     TrayInk* trayInk() const { return ink_; }
+    // The desktop's light or dark look; null before launch.
+    DesktopScheme* desktopScheme() const { return scheme_; }
 
 signals:
     // "Settings…" was chosen; the settings window listens here.
     void settingsRequested();
 
 private:
+    Options withAppearance(Options options);
     void updateItems();
     void updateCpu(StatusItem& item, const std::optional<Reading>& latest, bool stale);
     void updateNetwork(StatusItem& item, const std::optional<Reading>& latest, bool stale);
@@ -95,6 +102,8 @@ private:
     int processorCount() const;
 
     Options options_;
+    // Before the Model, which applies its appearance as it is made (to nothing, until launch).
+    DesktopAppearance* appearance_ = nullptr;
     Model* model_;
     StatusBar bar_;
     std::map<std::string, StatusItem*> status_;
@@ -109,6 +118,7 @@ private:
     // Per Memory, Disk Space and gauge item: the figure last drawn into its icon.
     std::map<std::string, std::string> lastFigure_;
     TrayHost* trayHost_ = nullptr;
+    DesktopScheme* scheme_ = nullptr;
     TrayInk* ink_ = nullptr;
     // A click on the anchored icon first closes the popup (it counts as a click outside), then
     // arrives here: remember which item was closed that way, and when.

@@ -126,7 +126,7 @@ TEST(TemplateIcon, TintsAndFitsAtEverySizeAndRatio) {
     EXPECT_NEAR(disabled.pixelColor(5, 10).alpha(), 102, 2);
 
     // A wide image keeps its proportions, centred in the square.
-    const QIcon wide = templateIcon(StatusReadout::cpu("5%", {}, "History", 8), Qt::black);
+    const QIcon wide = templateIcon(StatusReadout::cpu("5%", {}, "History", 8), QColor(Qt::black));
     const QSize fitted = wide.actualSize(QSize(44, 44));
     EXPECT_EQ(fitted.width(), 44);
     EXPECT_LT(fitted.height(), 20);

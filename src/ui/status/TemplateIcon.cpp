@@ -10,9 +10,9 @@ namespace {
 
 class TemplateIconEngine : public QIconEngine {
 public:
-    TemplateIconEngine(TemplateImage image, QColor colour) : image_(std::move(image)), colour_(colour) {}
+    TemplateIconEngine(TemplateImage image, Ink ink) : image_(std::move(image)), ink_(std::move(ink)) {}
 
-    QIconEngine* clone() const override { return new TemplateIconEngine(image_, colour_); }
+    QIconEngine* clone() const override { return new TemplateIconEngine(image_, ink_); }
     QString key() const override { return QStringLiteral("vantelo.template"); }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
@@ -36,9 +36,12 @@ public:
         if (natural.isEmpty() || rect.isEmpty()) return;
         const qreal deviceRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
         const qreal fit = std::min(rect.width() / natural.width(), rect.height() / natural.height());
-        QColor colour = colour_;
-        if (mode == QIcon::Disabled) colour.setAlphaF(colour.alphaF() * 0.4f);
-        QImage tinted = image_.tinted(colour, fit * deviceRatio);
+        Ink ink = ink_;
+        if (mode == QIcon::Disabled) {
+            ink.colour.setAlphaF(ink.colour.alphaF() * 0.4f);
+            if (ink.halo.isValid()) ink.halo.setAlphaF(ink.halo.alphaF() * 0.4f);
+        }
+        QImage tinted = image_.inked(ink, fit * deviceRatio);
         tinted.setDevicePixelRatio(deviceRatio);
         const QSizeF shown = natural * fit;
         painter->drawImage(
@@ -48,13 +51,13 @@ public:
 
 private:
     TemplateImage image_;
-    QColor colour_;
+    Ink ink_;
 };
 
 }  // namespace
 
-QIcon templateIcon(const TemplateImage& image, const QColor& colour) {
-    return QIcon(new TemplateIconEngine(image, colour));
+QIcon templateIcon(const TemplateImage& image, const Ink& ink) {
+    return QIcon(new TemplateIconEngine(image, ink));
 }
 
 }  // namespace vantelo

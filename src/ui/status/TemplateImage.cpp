@@ -1,6 +1,7 @@
 #include "ui/status/TemplateImage.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace vantelo {
@@ -34,6 +35,49 @@ QImage TemplateImage::tinted(const QColor& colour, qreal devicePixelRatio) const
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(QPointF(0, 0), mask);
+    return out;
+}
+
+}  // namespace vantelo
+
+namespace vantelo {
+
+QImage TemplateImage::inked(const Ink& ink, qreal devicePixelRatio) const {
+    if (!ink.halo.isValid()) return tinted(ink.colour, devicePixelRatio);
+    const QImage mask = render(devicePixelRatio);
+    // The halo is the mask grown by one device pixel in every direction.
+    QImage grown(mask.size(), QImage::Format_Alpha8);
+    const int w = mask.width(), h = mask.height();
+    for (int y = 0; y < h; ++y) {
+        uchar* out = grown.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int most = 0;
+            for (int dy = std::max(0, y - 1); dy <= std::min(h - 1, y + 1); ++dy) {
+                const uchar* row = mask.constScanLine(dy);
+                for (int dx = std::max(0, x - 1); dx <= std::min(w - 1, x + 1); ++dx) most = std::max(most, int(row[dx]));
+            }
+            out[x] = uchar(most);
+        }
+    }
+    const qreal ratio = mask.devicePixelRatio();
+    grown.setDevicePixelRatio(ratio);
+    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(ink.halo);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(QPointF(0, 0), grown);
+    QImage stroke(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    stroke.setDevicePixelRatio(ratio);
+    stroke.fill(ink.colour);
+    {
+        QPainter cut(&stroke);
+        cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        cut.drawImage(QPointF(0, 0), mask);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(0, 0), stroke);
+    painter.end();
     return out;
 }
 

@@ -9,6 +9,18 @@ class QPainter;
 
 namespace vantelo {
 
+// How a template picture is shown: in one colour, and where nothing tells what lies behind it, with
+// a one-pixel halo in a contrasting colour around every stroke, so it reads on light and dark.
+struct Ink {
+    Ink() = default;
+    Ink(QColor colour, QColor halo = QColor()) : colour(colour), halo(halo) {}  // NOLINT: a colour is an ink
+
+    QColor colour;
+    QColor halo;  // invalid: none
+
+    bool operator==(const Ink&) const = default;
+};
+
 // An alpha-only picture: drawn in opaque black with transparency, so the tray layer can tint it
 // with the panel's foreground. It keeps its drawing routine and renders at whatever device pixel
 // ratio is asked for, so it stays crisp on any screen and costs nothing until shown.
@@ -25,6 +37,8 @@ public:
     QImage render(qreal devicePixelRatio = 1) const;
     // The same picture in one colour, for showing it.
     QImage tinted(const QColor& colour, qreal devicePixelRatio = 1) const;
+    // In the ink's colour over its halo, when it has one.
+    QImage inked(const Ink& ink, qreal devicePixelRatio = 1) const;
 
 private:
     QSizeF size_;

@@ -36,17 +36,19 @@ void StatusBar::setPresenter(StatusPresenter* presenter) {
     if (presenter_) {
         for (const auto& item : items_) presenter_->removed(*item);
     }
+    // What one tray saw behind its icons says nothing of the next one.
+    reportBackdrop(std::nullopt, std::nullopt);
     presenter_ = presenter;
     if (presenter_) {
         for (std::size_t i = 0; i < items_.size(); ++i) presenter_->added(*items_[i], i);
     }
 }
 
-QColor StatusBar::ink() const {
-    return ink_.isValid() ? ink_ : QGuiApplication::palette().color(QPalette::WindowText);
+Ink StatusBar::ink() const {
+    return ink_.colour.isValid() ? ink_ : Ink(QGuiApplication::palette().color(QPalette::WindowText));
 }
 
-void StatusBar::setInk(const QColor& ink) {
+void StatusBar::setInk(const Ink& ink) {
     if (ink == ink_) return;
     ink_ = ink;
     if (!presenter_) return;
@@ -64,6 +66,10 @@ void StatusBar::requestMenu(StatusItem& item, std::optional<QPoint> at) {
 
 void StatusBar::command(Command which) {
     if (command_) command_(which);
+}
+
+void StatusBar::reportBackdrop(std::optional<QColor> measured, std::optional<Tone> known) {
+    if (backdrop_) backdrop_(measured, known);
 }
 
 void StatusBar::changed(StatusItem& item, StatusItem::Part part) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/status/TemplateImage.h"
+#include "ui/tray/DesktopLook.h"
 #include "ui/tray/StatusItem.h"
 
 namespace vantelo {
@@ -25,6 +27,9 @@ public:
     // What an item's menu offers, when the tray draws that menu itself.
     enum class Command { settings, quit };
     using CommandHandler = std::function<void(Command)>;
+    // What the presenter learned of what lies behind the icons: pixels it saw, or the look of a
+    // panel it knows; nothing of either when it learned nothing.
+    using BackdropHandler = std::function<void(std::optional<QColor> measured, std::optional<Tone> known)>;
 
     StatusBar() = default;
     ~StatusBar();
@@ -41,28 +46,31 @@ public:
     void setPresenter(StatusPresenter* presenter);
     StatusPresenter* presenter() const { return presenter_; }
 
-    // The colour trays draw the icons in; the application palette's text until set. Setting
-    // another colour redraws every item's picture at once.
-    QColor ink() const;
-    void setInk(const QColor& ink);
+    // The ink trays draw the icons in; the application palette's text until set. Setting
+    // another ink redraws every item's picture at once.
+    Ink ink() const;
+    void setInk(const Ink& ink);
 
     void onActivate(Activation handler) { activate_ = std::move(handler); }
     void onMenu(MenuRequest handler) { menu_ = std::move(handler); }
     void onCommand(CommandHandler handler) { command_ = std::move(handler); }
+    void onBackdrop(BackdropHandler handler) { backdrop_ = std::move(handler); }
 
     // Called by presenters.
     void activate(StatusItem& item, std::optional<QPoint> at);
     void requestMenu(StatusItem& item, std::optional<QPoint> at);
     void command(Command which);
     void changed(StatusItem& item, StatusItem::Part part);
+    void reportBackdrop(std::optional<QColor> measured, std::optional<Tone> known);
 
 private:
     std::vector<std::unique_ptr<StatusItem>> items_;
     StatusPresenter* presenter_ = nullptr;
-    QColor ink_;
+    Ink ink_;
     Activation activate_;
     MenuRequest menu_;
     CommandHandler command_;
+    BackdropHandler backdrop_;
 };
 
 }  // namespace vantelo

@@ -72,7 +72,7 @@ std::optional<QDBusPendingCall> StatusNotifierItem::registerWithWatcher() {
 }
 
 void StatusNotifierItem::refresh() {
-    const QColor ink = bar_.ink();
+    const Ink ink = bar_.ink();
     SniPixmaps pixmaps = item_.icon() ? sniPixmaps(*item_.icon(), ink) : SniPixmaps{};
     const bool iconChanged = pixmaps != pixmaps_;
     pixmaps_ = std::move(pixmaps);

@@ -71,7 +71,10 @@ void StatusNotifierItems::scheduleRegistration() {
 void StatusNotifierItems::registerAll() {
     queue_.clear();
     for (StatusItem* item : bar_.items()) queue_.push_back(item->key());
-    if (watcherPrepends()) std::reverse(queue_.begin(), queue_.end());
+    const Host host = watcherHost();
+    if (host == Host::xfce || host == Host::gnomeShell) std::reverse(queue_.begin(), queue_.end());
+    // GNOME Shell's top bar is dark in light and dark mode alike.
+    bar_.reportBackdrop(std::nullopt, host == Host::gnomeShell ? std::optional<Tone>(Tone::dark) : std::nullopt);
     registerNext(++generation_);
 }
 
@@ -98,17 +101,24 @@ void StatusNotifierItems::registerNext(int generation) {
     }
 }
 
-bool StatusNotifierItems::watcherPrepends() const {
-    if (items_.empty()) return false;
+StatusNotifierItems::Host StatusNotifierItems::hostNamed(const std::string& name) {
+    // XFCE's panel, or its plugin wrapper.
+    if (name.starts_with("xfce4-panel") || name.starts_with("panel-") || name.starts_with("wrapper-2.0")) return Host::xfce;
+    if (name.starts_with("gnome-shell")) return Host::gnomeShell;
+    if (name.starts_with("plasmashell")) return Host::plasma;
+    return Host::other;
+}
+
+StatusNotifierItems::Host StatusNotifierItems::watcherHost() const {
+    if (items_.empty()) return Host::other;
     QDBusConnectionInterface* interface = items_.begin()->second->connection().interface();
-    if (!interface) return false;
+    if (!interface) return Host::other;
     const QDBusReply<uint> pid = interface->servicePid(QStringLiteral("org.kde.StatusNotifierWatcher"));
-    if (!pid.isValid()) return false;
-    // The comm name of the watcher's process: XFCE's panel, or its plugin wrapper.
+    if (!pid.isValid()) return Host::other;
+    // The comm name of the watcher's process.
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%u/comm", pid.value());
-    const std::string name = readSmallFile(path).value_or(std::string());
-    return name.starts_with("xfce4-panel") || name.starts_with("panel-") || name.starts_with("wrapper-2.0");
+    return hostNamed(readSmallFile(path).value_or(std::string()));
 }
 
 const StatusNotifierItem* StatusNotifierItems::published(const StatusItem& item) const {

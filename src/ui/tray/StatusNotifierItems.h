@@ -26,12 +26,17 @@ public:
     void removed(StatusItem& item) override;
     void changed(StatusItem& item, StatusItem::Part part) override;
 
+    // The trays whose ways we follow, told apart by the watcher's process.
+    enum class Host { other, xfce, gnomeShell, plasma };
+    static Host hostNamed(const std::string& processName);
+
     // A new watcher knows nothing of us: register every item again. Items register one at a
     // time, each after the watcher answered the one before, since trays place items in the
-    // order they hear of them: left to right, except XFCE's, which puts each new one first.
+    // order they hear of them: left to right, except XFCE's and GNOME Shell's, which put each
+    // new one first.
     void registerAll();
-    // Whether the watcher on the bus puts each newly registered item left of the others.
-    bool watcherPrepends() const;
+    // Which tray owns the watcher on the bus; `other` when it cannot be told.
+    Host watcherHost() const;
     const StatusNotifierItem* published(const StatusItem& item) const;
 
 private:

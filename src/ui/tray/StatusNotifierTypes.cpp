@@ -16,10 +16,10 @@ void registerStatusNotifierTypes() {
     (void)once;
 }
 
-SniPixmaps sniPixmaps(const TemplateImage& image, const QColor& colour) {
+SniPixmaps sniPixmaps(const TemplateImage& image, const Ink& ink) {
     SniPixmaps out;
     for (qreal ratio : {1.0, 2.0}) {
-        const QImage argb = image.tinted(colour, ratio).convertToFormat(QImage::Format_ARGB32);
+        const QImage argb = image.inked(ink, ratio).convertToFormat(QImage::Format_ARGB32);
         SniPixmap pixmap{argb.width(), argb.height(), {}};
         pixmap.bytes.resize(qsizetype(argb.width()) * argb.height() * 4);
         auto* to = reinterpret_cast<quint32*>(pixmap.bytes.data());

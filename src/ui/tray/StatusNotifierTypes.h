@@ -34,8 +34,8 @@ struct SniToolTip {
 // Once per process, before any item is published.
 void registerStatusNotifierTypes();
 
-// The template image tinted in `colour` at one and two pixels per point.
-SniPixmaps sniPixmaps(const TemplateImage& image, const QColor& colour);
+// The template image in `ink` at one and two pixels per point.
+SniPixmaps sniPixmaps(const TemplateImage& image, const Ink& ink);
 
 QDBusArgument& operator<<(QDBusArgument& argument, const SniPixmap& pixmap);
 const QDBusArgument& operator>>(const QDBusArgument& argument, SniPixmap& pixmap);

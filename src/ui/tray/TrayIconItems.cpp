@@ -2,15 +2,25 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "ui/status/TemplateIcon.h"
+#include "ui/tray/Backdrop.h"
 #include "ui/tray/StatusBar.h"
 
 namespace vantelo {
 
-TrayIconItems::TrayIconItems(StatusBar& bar, QObject* parent) : QObject(parent), bar_(bar) {}
+TrayIconItems::TrayIconItems(StatusBar& bar, QObject* parent) : QObject(parent), bar_(bar) {
+    look_ = new QTimer(this);
+    look_->setInterval(1000);
+    connect(look_, &QTimer::timeout, this, &TrayIconItems::lookBehind);
+}
 
 TrayIconItems::~TrayIconItems() {
     for (auto& [item, icon] : icons_) delete icon;
@@ -36,6 +46,10 @@ void TrayIconItems::removed(StatusItem& item) {
     it->second->hide();
     delete it->second;
     icons_.erase(it);
+    if (icons_.empty()) {
+        look_->stop();
+        seen_.reset();
+    }
 }
 
 void TrayIconItems::changed(StatusItem& item, StatusItem::Part part) {
@@ -72,6 +86,38 @@ void TrayIconItems::dock() {
         if (!(*it)->icon()) return;
         icon->second->show();
     }
+    if (!look_->isActive()) look_->start();
+}
+
+void TrayIconItems::lookBehind() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    std::vector<QColor> behind;
+    for (const auto& [item, icon] : icons_) {
+        const QRect area = icon->geometry();
+        if (!icon->isVisible() || area.isEmpty() || !item->icon()) continue;
+        const QImage shown = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        if (shown.isNull()) continue;
+        // The icon as the tray shows it: fitted into its slot, centred, at the screen's pixels.
+        QImage mask(shown.size(), QImage::Format_Alpha8);
+        mask.fill(0);
+        const QSizeF natural = item->icon()->size();
+        const qreal fit = std::min(mask.width() / natural.width(), mask.height() / natural.height());
+        QImage drawn = item->icon()->render(fit);
+        drawn.setDevicePixelRatio(1);
+        QPainter painter(&mask);
+        painter.drawImage(QPointF((mask.width() - drawn.width()) / 2.0, (mask.height() - drawn.height()) / 2.0), drawn);
+        painter.end();
+        if (auto colour = colourBehind(shown, mask)) behind.push_back(*colour);
+    }
+    if (behind.empty()) return;
+    // The icons share one tray: its middle colour.
+    std::nth_element(behind.begin(), behind.begin() + std::ptrdiff_t(behind.size() / 2), behind.end(),
+                     [](const QColor& a, const QColor& b) { return a.lightness() < b.lightness(); });
+    const QColor middle = behind[behind.size() / 2];
+    if (seen_ && seen_->rgb() == middle.rgb()) return;
+    seen_ = middle;
+    bar_.reportBackdrop(middle, std::nullopt);
 }
 
 std::optional<QRect> TrayIconItems::geometry(const StatusItem& item) const {

@@ -94,29 +94,6 @@ std::vector<Glyphs> iconsIn(const QImage& strip, QRgb panel) {
     return found;
 }
 
-// Answers the settings portal's Read for the appearance's colour scheme, as a desktop's
-// portal does, so the application hears "prefer dark".
-class PortalStandIn : public QDBusVirtualObject {
-public:
-    explicit PortalStandIn(uint scheme) : scheme_(scheme) {}
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.interface() != "org.freedesktop.portal.Settings" || message.member() != "Read") return false;
-        const QVariantList args = message.arguments();
-        if (args.size() == 2 && args[0] == "org.freedesktop.appearance" && args[1] == "color-scheme") {
-            ++reads;
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(scheme_))))));
-        } else {
-            connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
-        }
-        return true;
-    }
-    int reads = 0;
-
-private:
-    uint scheme_;
-};
-
 class TrayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,10 +103,10 @@ protected:
 
     // On `bus`, or by default on a bus where nobody listens: no StatusNotifierWatcher, so the
     // XEmbed path.
-    test::ChildProcess::Options app(const std::string& bus = {}) const {
+    test::ChildProcess::Options app(const std::string& bus = {}, const std::string& desktop = {}) const {
         test::ChildProcess::Options o;
         o.arguments = {test::vanteloExecutable()};
-        o.environment = {"DISPLAY=" + display.name(),
+        o.environment = {"DISPLAY=" + display.name(), "XDG_CURRENT_DESKTOP=" + desktop,
                          "DBUS_SESSION_BUS_ADDRESS=" + (bus.empty() ? "unix:path=" + (dir / "no-bus").string() : bus),
                          "XDG_RUNTIME_DIR=" + runtime.string(), "XDG_CONFIG_HOME=" + (dir / "config").string(),
                          "VANTELO_DATA_DIRECTORY=" + (dir / "data").string(),
@@ -274,40 +251,34 @@ protected:
         ASSERT_TRUE(bus.running());
         const std::filesystem::path config = dir / "config";
         std::filesystem::create_directories(config / "lxqt");
-        const char* colour = dark ? "#2b2b2b" : "#eeeeec";
+        // The theme alone colours the panel, as on a desktop the user set to "dark" and left.
         std::ofstream(config / "lxqt" / "panel.conf")
             << "[General]\n__userfile__=true\n\n[panel1]\nplugins=statusnotifier\nposition=Top\nalignment=0\n"
             << "width=" << panelWidth << "\nwidth-percent=false\npanelSize=" << panelHeight
-            << "\niconSize=22\nlineCount=1\ndesktop=0\nopacity=100\nbackground-color=\"" << colour
-            << "\"\n\n[statusnotifier]\ntype=statusnotifier\n";
+            << "\niconSize=22\nlineCount=1\ndesktop=0\nopacity=100\n\n[statusnotifier]\ntype=statusnotifier\n";
         std::ofstream(config / "lxqt" / "lxqt.conf")
             << "[General]\n__userfile__=true\ntheme=" << (dark ? "dark" : "light") << "\n";
         writeSettings("pins=CPU, Network, Memory, Disk Space\n");
-
-        // A dark desktop says so through its settings portal; the application must follow it.
-        const QString sideName = QStringLiteral("stand-in-%1").arg(dark ? "dark" : "light");
+        // LXQt on Debian has no settings portal and declares no tray colours: nothing on the bus
+        // answers for the desktop's look.
+        const QString sideName = QStringLiteral("watcher-%1").arg(dark ? "dark" : "light");
         QDBusConnection side = QDBusConnection::connectToBus(bus.address(), sideName);
         struct Disconnect {
             QString name;
             ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
         } disconnect{sideName};
-        PortalStandIn portal(1);
-        if (dark) {
-            ASSERT_TRUE(side.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-            ASSERT_TRUE(side.registerService("org.freedesktop.portal.Desktop"));
-        }
 
         test::ChildProcess::Options panelOptions;
         panelOptions.arguments = {"/usr/bin/lxqt-panel"};
         panelOptions.environment = {"DISPLAY=" + display.name(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address().toStdString(),
                                     "XDG_CONFIG_HOME=" + config.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                                    "HOME=" + dir.path().string()};
+                                    "XDG_CURRENT_DESKTOP=LXQt", "HOME=" + dir.path().string()};
         panelOptions.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
         test::ChildProcess panel(panelOptions);
         ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^LXQt Panel$'").empty(); }, 20s));
         ASSERT_TRUE(eventually([&] { return watcherItems(side).has_value(); }, 20s));
 
-        test::ChildProcess vantelo(app(bus.address().toStdString()));
+        test::ChildProcess vantelo(app(bus.address().toStdString(), "LXQt"));
         // Registered one at a time in pin order; lxqt-panel places them in that order.
         std::vector<QString> ids;
         ASSERT_TRUE(eventually(
@@ -322,14 +293,15 @@ protected:
         // Inside the panel's frame.
         const QRect strip(panelLeft + 2, 2, panelWidth - 6, panelHeight - 5);
         const QRgb background = grab(QRect(panelLeft + panelWidth - 12, panelHeight / 2, 1, 1)).pixel(0, 0);
-        EXPECT_LT(std::abs(qGray(background) - (dark ? 0x2b : 0xee)), 12) << "the panel took its colour";
+        if (dark) {
+            EXPECT_LT(qGray(background), 80) << "the dark theme's panel";
+        } else {
+            EXPECT_GT(qGray(background), 170) << "the light theme's panel";
+        }
         const std::vector<Glyphs> icons = readableIcons(strip, background, pinIds.size());
         const std::string name = dark ? "lxqt-panel-dark.png" : "lxqt-panel-light.png";
         grab(strip).save(QString::fromStdString((screens() / name).string()));
         ASSERT_EQ(icons.size(), pinIds.size());
-        if (dark) {
-            EXPECT_GE(portal.reads, 1);
-        }
 
         // A click opens the popup under the icon, clear of the panel although it reserved no space
         // (there is no window manager here to reserve it).
@@ -384,10 +356,10 @@ protected:
 
 TEST_F(LxqtPanelEndToEnd, ItemsInPinOrderWithTheirFiguresReadableOnALightPanelAndClicksMoveThePopup) { runOn(false); }
 
-TEST_F(LxqtPanelEndToEnd, OnADarkPanelTheIconsFollowTheDesktopsDarkPreference) { runOn(true); }
+TEST_F(LxqtPanelEndToEnd, OnADarkThemesPanelTheIconsFollowTheThemeThoughNothingIsDeclared) { runOn(true); }
 
-// trayer, an XEmbed tray, tinted light and dark. trayer says nothing of its colours, so the dark
-// run sets _NET_SYSTEM_TRAY_COLORS on its selection window, as XFCE's tray does.
+// trayer, an XEmbed tray, tinted light and dark. trayer says nothing of its colours: what is
+// behind the icons is all there is to go by.
 class XEmbedTrayEndToEnd : public TrayEndToEnd {
 protected:
     static constexpr int trayHeight = 24;
@@ -401,9 +373,6 @@ protected:
         trayer.environment = {"DISPLAY=" + display.name()};
         test::ChildProcess tray(trayer);
         ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^panel$'").empty(); }));
-        if (dark) {
-            ASSERT_TRUE(eventually([&] { return setTrayForeground(0xf2f2); }));
-        }
         writeSettings("pins=CPU, Network, Memory, Disk Space\n");
         test::ChildProcess vantelo(app());
         std::vector<Window> icons;
@@ -451,34 +420,11 @@ protected:
         vantelo.signal(SIGTERM);
         EXPECT_TRUE(vantelo.waitFor(5s));
     }
-
-    // Sets the tray's declared foreground (16 bits a channel, grey) on its selection owner.
-    static bool setTrayForeground(std::uint32_t grey) {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (!c) return false;
-        auto atom = [c](const char* name) {
-            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(r);
-            return a;
-        };
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom("_NET_SYSTEM_TRAY_S0")), nullptr);
-        const xcb_window_t window = owner ? owner->owner : xcb_window_t(XCB_NONE);
-        std::free(owner);
-        if (window == XCB_NONE) return false;
-        const std::uint32_t colours[12] = {grey, grey, grey, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_SYSTEM_TRAY_COLORS"), XCB_ATOM_CARDINAL, 32, 12,
-                            colours);
-        xcb_flush(c);
-        return true;
-    }
 };
 
 TEST_F(XEmbedTrayEndToEnd, IconsInPinOrderWithTheirFiguresReadableOnALightTrayAndClicksMoveThePopup) { runOn(false); }
 
-TEST_F(XEmbedTrayEndToEnd, OnADarkTrayTheIconsTakeTheTraysDeclaredForeground) { runOn(true); }
+TEST_F(XEmbedTrayEndToEnd, OnADarkTrayThatDeclaresNothingTheIconsFollowWhatIsBehindThem) { runOn(true); }
 
 TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpens) {
     test::ChildProcess first(app());

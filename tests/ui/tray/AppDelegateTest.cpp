@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QToolTip>
+
+#include <QFileDialog>
+
 #include "ui/tray/TrayInk.h"
 
 #include <QApplication>
@@ -130,7 +134,7 @@ TEST_F(AppDelegateTest, TheIconColourSettingRedrawsEveryIconAtOnce) {
     const int cpu = tray.count("CPU", Part::picture), memory = tray.count("Memory", Part::picture);
     delegate->model().setTrayIcons("Light");
     test::DelegateFixture::settle();
-    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::lightInk());
+    EXPECT_EQ(delegate->statusBar().ink(), Ink(TrayInk::lightInk()));
     EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
     EXPECT_EQ(tray.count("Memory", Part::picture), memory + 1);
     // The same choice again draws nothing.
@@ -139,8 +143,27 @@ TEST_F(AppDelegateTest, TheIconColourSettingRedrawsEveryIconAtOnce) {
     EXPECT_EQ(tray.count("CPU", Part::picture), cpu + 1);
     delegate->model().setTrayIcons("Dark");
     test::DelegateFixture::settle();
-    EXPECT_EQ(delegate->statusBar().ink(), TrayInk::darkInk());
+    EXPECT_EQ(delegate->statusBar().ink(), Ink(TrayInk::darkInk()));
     EXPECT_EQ(tray.count("Memory", Part::picture), memory + 2);
+}
+
+TEST_F(AppDelegateTest, TheAppearanceSettingColoursOurMenuToolTipsAndDialogsToo) {
+    const QColor platform = QApplication::palette().color(QPalette::Window);
+    launch({"CPU"});
+    QMenu& menu = delegate->contextMenu();
+    delegate->model().setAppearance("Dark");
+    test::DelegateFixture::settle();
+    EXPECT_LT(menu.palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_GT(menu.palette().color(QPalette::WindowText).lightness(), 200);
+    EXPECT_LT(QToolTip::palette().color(QPalette::ToolTipBase).lightness(), 80);
+    EXPECT_LT(QFileDialog().palette().color(QPalette::Window).lightness(), 80);
+    delegate->model().setAppearance("Light");
+    test::DelegateFixture::settle();
+    EXPECT_GT(menu.palette().color(QPalette::Window).lightness(), 200);
+    EXPECT_LT(QToolTip::palette().color(QPalette::ToolTipText).lightness(), 60);
+    // "System" on a desktop that says nothing of its look: the platform's own palette again.
+    delegate->model().setAppearance("System");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), platform);
 }
 
 TEST_F(AppDelegateTest, CpuPointsFollowTheMenuStyle) {

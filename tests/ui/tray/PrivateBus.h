@@ -5,23 +5,44 @@
 #include <unistd.h>
 
 #include <QString>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace vantelo::test {
 
-// A session bus of our own: dbus-daemon listening in a temporary folder, ended with the test.
+// A session bus of our own: dbus-daemon listening in a temporary folder, ended with the test. It
+// starts on demand only the services named (files of /usr/share/dbus-1/services, such as
+// "org.xfce.Xfconf"), never whatever else the machine has installed: a portal backend of another
+// desktop would otherwise answer for this one. Activated services get `environment`.
 class PrivateBus {
 public:
-    PrivateBus() {
+    explicit PrivateBus(const std::vector<std::string>& services = {}, std::vector<std::string> environment = {}) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        const std::filesystem::path activatable = dir_ / "services";
+        std::filesystem::create_directories(activatable);
+        for (const std::string& service : services) {
+            std::error_code ignored;
+            std::filesystem::create_symlink("/usr/share/dbus-1/services/" + service + ".service",
+                                            activatable / (service + ".service"), ignored);
+        }
+        std::ofstream(dir_ / "bus.conf")
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            << "<busconfig><type>session</type><keep_umask/><listen>unix:dir=" << dir_.path().string() << "</listen>"
+            << "<auth>EXTERNAL</auth><servicedir>" << activatable.string() << "</servicedir>"
+            << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
         ChildProcess::Options options;
-        options.arguments = {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                             "--address=unix:dir=" + dir_.path().string()};
+        options.arguments = {"/usr/bin/dbus-daemon", "--config-file=" + (dir_ / "bus.conf").string(), "--nofork",
+                             "--nopidfile", "--print-address=1"};
+        options.environment = std::move(environment);
         options.stdoutFd = fds[1];
         daemon_ = std::make_unique<ChildProcess>(options);
         ::close(fds[1]);

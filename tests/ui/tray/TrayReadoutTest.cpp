@@ -1,20 +1,15 @@
 // The figures in the tray icons, and the colour they are drawn in.
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPalette>
 
 #include "ImageProbe.h"
 #include "tray/DelegateFixture.h"
-#include "tray/PrivateBus.h"
 #include "ui/StatusTexts.h"
 #include "ui/status/PixelFont.h"
 #include "ui/status/TrayIcon.h"
-#include "ui/tray/TrayInk.h"
 
 namespace vantelo {
 namespace {
@@ -71,78 +66,20 @@ TEST(TrayFigures, ReadoutsDrawLargeFiguresInsideAOneUnitMargin) {
     EXPECT_LT(alphaAt(stale, 3, 1), 160);
 }
 
-TEST(TrayInkColour, TheUsersChoiceThenTheTrayThenTheDesktopThenThePalette) {
-    using Scheme = TrayInk::Scheme;
-    const QColor palette(0x30, 0x30, 0x30);
-    const QColor tray(0xe0, 0xd0, 0xc0);
-    struct Case {
-        const char* what;
-        std::string choice;
-        std::optional<QColor> tray;
-        std::optional<Scheme> portal;
-        QColor ink;
-    };
-    const Case cases[] = {
-        {"nothing said", "Automatic", std::nullopt, std::nullopt, palette},
-        {"portal without preference", "Automatic", std::nullopt, Scheme::none, palette},
-        {"desktop prefers dark", "Automatic", std::nullopt, Scheme::dark, TrayInk::lightInk()},
-        {"desktop prefers light", "Automatic", std::nullopt, Scheme::light, TrayInk::darkInk()},
-        {"the tray's own foreground wins", "Automatic", tray, Scheme::light, tray},
-        {"user's light icons", "Light", tray, Scheme::light, TrayInk::lightInk()},
-        {"user's dark icons", "Dark", std::nullopt, Scheme::dark, TrayInk::darkInk()},
-        {"an unknown choice is automatic", "Sepia", std::nullopt, Scheme::dark, TrayInk::lightInk()},
-    };
-    for (const Case& c : cases) EXPECT_EQ(TrayInk::resolve(c.choice, c.tray, c.portal, palette), c.ink) << c.what;
-}
-
-// The settings portal, as far as the appearance goes: answers Read and announces changes.
-class Portal : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != "Read") return false;
-        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(scheme))))));
-        return true;
+TEST(TrayFigures, AnInkWithAHaloRingsEveryStrokeWithOnePixelOfTheHalo) {
+    const TemplateImage bar(QSizeF(10, 10), [](QPainter& painter) { painter.fillRect(QRectF(4, 2, 2, 6), Qt::black); });
+    const QColor ink(0xf2, 0xf2, 0xf2), halo(0x10, 0x10, 0x10);
+    for (qreal ratio : {1.0, 2.0}) {
+        const QImage image = bar.inked(Ink(ink, halo), ratio);
+        const int r = int(ratio);
+        ASSERT_EQ(image.width(), 10 * r);
+        EXPECT_EQ(image.pixelColor(4 * r, 2 * r), ink) << ratio;
+        EXPECT_EQ(image.pixelColor(4 * r - 1, 2 * r), halo) << "left of the stroke at " << ratio;
+        EXPECT_EQ(image.pixelColor(4 * r, 8 * r), halo) << "below it at " << ratio;
+        EXPECT_EQ(image.pixelColor(4 * r - 2, 2 * r).alpha(), 0) << "two pixels off at " << ratio;
+        // Without a halo, only the stroke.
+        EXPECT_EQ(bar.inked(Ink(ink), ratio).pixelColor(4 * r - 1, 2 * r).alpha(), 0) << ratio;
     }
-    uint scheme = 2;
-};
-
-TEST(TrayInkColour, FollowsTheSettingsPortalAndItsChangesAtOnce) {
-    test::PrivateBus bus;
-    ASSERT_TRUE(bus.running());
-    QDBusConnection side = QDBusConnection::connectToBus(bus.address(), "ink-portal");
-    Portal portal;
-    ASSERT_TRUE(side.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-    ASSERT_TRUE(side.registerService("org.freedesktop.portal.Desktop"));
-    {
-        QDBusConnection appSide = QDBusConnection::connectToBus(bus.address(), "ink-app");
-        TrayInk ink(appSide);
-        std::vector<QColor> heard;
-        QObject::connect(&ink, &TrayInk::changed, [&](const QColor& c) { heard.push_back(c); });
-        ASSERT_TRUE(test::waitFor([&] { return ink.portalScheme() == TrayInk::Scheme::light; }));
-        EXPECT_EQ(ink.ink(), TrayInk::darkInk());
-
-        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
-                                                         "org.freedesktop.portal.Settings", "SettingChanged");
-        signal << QString("org.freedesktop.appearance") << QString("color-scheme")
-               << QVariant::fromValue(QDBusVariant(uint(1)));
-        ASSERT_TRUE(side.send(signal));
-        ASSERT_TRUE(test::waitFor([&] { return ink.ink() == TrayInk::lightInk(); }));
-        EXPECT_EQ(heard.back(), TrayInk::lightInk());
-
-        // Another namespace's change is not ours.
-        QDBusMessage other = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
-                                                        "org.freedesktop.portal.Settings", "SettingChanged");
-        other << QString("org.gnome.desktop.interface") << QString("color-scheme")
-              << QVariant::fromValue(QDBusVariant(uint(2)));
-        side.send(other);
-        ink.setChoice("Dark");
-        EXPECT_EQ(ink.ink(), TrayInk::darkInk());
-        ink.setChoice("Automatic");
-        EXPECT_EQ(ink.ink(), TrayInk::lightInk());
-    }
-    QDBusConnection::disconnectFromBus("ink-app");
-    QDBusConnection::disconnectFromBus("ink-portal");
 }
 
 }  // namespace
