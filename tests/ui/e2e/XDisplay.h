@@ -24,12 +24,12 @@ namespace vantelo::test {
 // A private X server (Xvfb) for one test, on the first free display number, unix socket only.
 class XDisplay {
 public:
-    XDisplay() {
+    explicit XDisplay(const std::string& screen = "1024x768x24") {
         int fds[2];
         if (::pipe(fds) != 0) return;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         ChildProcess::Options options;
-        options.arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+        options.arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                              "-nolisten", "tcp"};
         server_ = std::make_unique<ChildProcess>(options);
         ::close(fds[1]);
