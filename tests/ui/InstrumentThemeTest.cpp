@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "ImageProbe.h"
+#include "support/DrawnFace.h"
 #include "ui/theme/InstrumentTheme.h"
 
 namespace vantelo {
@@ -167,8 +168,10 @@ TEST(InstrumentTheme, HeadingFontBySize) {
         EXPECT_EQ(f.weight(), c.weight);
         EXPECT_EQ(f.stretch(), c.stretch);
     }
-    EXPECT_TRUE(QFontInfo(InstrumentTheme("Phosphor", true).heading()).fixedPitch());
-    EXPECT_FALSE(QFontInfo(InstrumentTheme("Graphite", true).heading()).fixedPitch());
+    const QFont phosphor = InstrumentTheme("Phosphor", true).heading();
+    const QFont graphite = InstrumentTheme("Graphite", true).heading();
+    EXPECT_TRUE(test::drawsMonospaced(phosphor)) << test::drawnFamily(phosphor);
+    EXPECT_FALSE(test::drawsMonospaced(graphite)) << test::drawnFamily(graphite);
 }
 
 }  // namespace

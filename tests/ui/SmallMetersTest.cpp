@@ -7,6 +7,7 @@
 
 #include "ImageProbe.h"
 #include "ui/settings/ThemeTile.h"
+#include "support/DrawnFace.h"
 #include "ui/theme/EmberMeter.h"
 #include "ui/theme/LoadScale.h"
 #include "ui/theme/TableHeading.h"
@@ -101,7 +102,10 @@ TEST(TableHeading, FontRuleAndColours) {
         EXPECT_EQ(heading.font().weight(), QFont::DemiBold);
         EXPECT_EQ(heading.ruleThickness(), name == "Graphite" ? 1.5 : 0.5);
     }
-    EXPECT_TRUE(QFontInfo(TableHeading{InstrumentTheme("Phosphor", false)}.font()).fixedPitch());
+    const QFont phosphor = TableHeading{InstrumentTheme("Phosphor", false)}.font();
+    EXPECT_TRUE(test::drawsMonospaced(phosphor)) << test::drawnFamily(phosphor);
+    const QFont cobalt = TableHeading{InstrumentTheme("Cobalt", false)}.font();
+    EXPECT_FALSE(test::drawsMonospaced(cobalt)) << test::drawnFamily(cobalt);
 }
 
 TEST(TableHeading, FillsTheRowWithTheWellAndRulesItsBottom) {

@@ -8,6 +8,7 @@
 
 #include "PanelFixture.h"
 #include "base/TimeFormat.h"
+#include "support/DrawnFace.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/inspector/PanelTexts.h"
 
@@ -303,9 +304,7 @@ TEST_F(InspectorPanelTest, PaletteAppearanceFontAndTint) {
         EXPECT_EQ(panel.theme(), expected);
         EXPECT_EQ(panel.palette().color(QPalette::Window), expected.paper);
         EXPECT_EQ(panel.findChild<QLabel*>("title")->font(), expected.heading());
-        EXPECT_EQ(panel.font().fixedPitch() || panel.font().styleHint() == QFont::TypeWriter ||
-                      QFontInfo(panel.font()).fixedPitch(),
-                  c.monospaced);
+        EXPECT_EQ(test::drawsMonospaced(panel.font()), c.monospaced) << test::drawnFamily(panel.font());
         EXPECT_EQ(panel.findChild<QWidget*>("viewControl")->property("tint").value<QColor>(), c.tint);
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/DrawnFace.h"
 #include "ui/wish/WishField.h"
 
 namespace vantelo {
@@ -192,10 +193,11 @@ TEST_F(WishFieldTest, KeyboardFocusActivatesAndAClickDoesToo) {
 
 TEST_F(WishFieldTest, MonospacedFaceOnlyWhenAsked) {
     field->update(QString(), true, 3);
-    EXPECT_TRUE(QFontInfo(field->font()).fixedPitch());
-    EXPECT_EQ(field->font().pixelSize(), 12);
+    EXPECT_TRUE(test::drawsMonospaced(field->font())) << test::drawnFamily(field->font());
+    EXPECT_EQ(QFontInfo(field->font()).pixelSize(), 12);
     field->update(QString(), false, 3);
-    EXPECT_EQ(field->font().pixelSize(), 13);
+    EXPECT_FALSE(test::drawsMonospaced(field->font())) << test::drawnFamily(field->font());
+    EXPECT_EQ(QFontInfo(field->font()).pixelSize(), 13);
 }
 
 }  // namespace
