@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -67,11 +68,14 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The windows `xdotool search <search>` finds, with their geometry.
+// The windows `xdotool search <search>` finds, each once, with their geometry.
 inline std::vector<Window> windows(const std::string& display, const std::string& search) {
     std::vector<Window> out;
     std::istringstream ids(run(display, "xdotool search " + search));
     for (std::string id; ids >> id;) {
+        // A window reparented while xdotool walks the tree (an icon docking into a tray) can be
+        // listed twice.
+        if (std::any_of(out.begin(), out.end(), [&](const Window& seen) { return seen.id == id; })) continue;
         Window w{id};
         std::istringstream geometry(run(display, "xdotool getwindowgeometry --shell " + id));
         for (std::string line; std::getline(geometry, line);) {
