@@ -22,12 +22,12 @@ class PanelSection;
 class SystemRowsView;
 
 // The inspector's scrolling column: the place of the gauge editor, the view's sections (or the
-// wait for a first Reading), the saved gauges and the wish area, in that order. The sections are
-// built once and kept; the places take widgets built elsewhere.
+// wait for a first Reading) and the saved gauges, in that order. The sections are built once and
+// kept; the places take widgets built elsewhere.
 class PanelColumn : public QScrollArea {
     Q_OBJECT
 public:
-    enum class Place { gaugeEditor, savedGauges, wishArea };
+    enum class Place { gaugeEditor, savedGauges };
 
     explicit PanelColumn(QWidget* parent = nullptr);
     ~PanelColumn() override;
@@ -40,7 +40,8 @@ public:
     // changed.
     void showMoment(const PanelMoment& moment);
     void applyTheme(const InstrumentTheme& theme);
-    // Once the layout has placed a widget that was only just made.
+    // Once the layout has placed a widget that was only just made: as much of it as fits, its top
+    // first.
     void scrollToWhenPlaced(std::function<QWidget*()> widget);
 
     CpuSection* cpu() const { return cpu_; }
