@@ -1,5 +1,5 @@
-// What one Sampler tick costs in processor time at the recorder's real 2 s cadence, with about 700
-// extra processes present, next to a floor loop that only opens, reads and closes the files any
+// What one Sampler tick costs in processor time at the recorder's real 2 s cadence, with 700 extra
+// processes present (VANTELO_BENCH_EXTRA sets another number), next to a floor loop that only opens, reads and closes the files any
 // monitor must read, and next to one refresh of `top -b -d 2`. Between ticks the kernel's and the
 // processor's caches go cold, as they do for a user; back-to-back loops would look several times
 // cheaper. Each figure is processor time (user + system) per tick, reported as manual time.
@@ -25,7 +25,10 @@
 namespace {
 
 constexpr auto cadence = std::chrono::seconds(2);
-constexpr int extraProcesses = 700;
+int extraProcesses() {
+    const char* text = std::getenv("VANTELO_BENCH_EXTRA");
+    return text ? std::atoi(text) : 700;
+}
 
 double threadCpuSeconds() {
     timespec t{};
@@ -63,10 +66,10 @@ BENCHMARK(BM_SamplerTick)->UseManualTime()->Iterations(10)->Unit(benchmark::kMil
 // The process probe alone, descriptors kept open between ticks.
 void BM_ProcessProbeTick(benchmark::State& state) {
     const auto roots = vantelo::ProbeRoots::fromEnvironment();
-    std::vector<vantelo::VLProcess> raw(4096);
-    vantelo::ProcessStatCache cache(4096);
-    vantelo::vl_processes(roots, raw.data(), 4096, &cache);
-    atCadence(state, [&] { benchmark::DoNotOptimize(vantelo::vl_processes(roots, raw.data(), 4096, &cache)); });
+    std::vector<vantelo::VLProcess> raw;
+    vantelo::ProcessStatCache cache;
+    vantelo::vl_processes(roots, raw, &cache);
+    atCadence(state, [&] { benchmark::DoNotOptimize(vantelo::vl_processes(roots, raw, &cache)); });
 }
 BENCHMARK(BM_ProcessProbeTick)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +122,7 @@ BENCHMARK(BM_TopRefresh)->UseManualTime()->Iterations(1)->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<std::unique_ptr<vantelo::test::ChildProcess>> sleepers;
-    for (int i = 0; i < extraProcesses; ++i)
+    for (int i = 0, extra = extraProcesses(); i < extra; ++i)
         sleepers.push_back(std::make_unique<vantelo::test::ChildProcess>(
             vantelo::test::ChildProcess::Options{.arguments = {"/bin/sleep", "600"}}));
     benchmark::RunSpecifiedBenchmarks();

@@ -6,10 +6,11 @@ namespace vantelo::fuzz {
 
 namespace {
 
-constexpr std::array<Target, 16> all = {{
+constexpr std::array<Target, 17> all = {{
     {"reading", reading},
     {"reading_fields", readingFields},
     {"journal", journal},
+    {"compressed_hour", compressedHour},
     {"recipe", recipe},
     {"provider_reply", providerReply},
     {"json_file", jsonFile},

@@ -4,23 +4,71 @@
 
 namespace vantelo {
 
+namespace {
+
+constexpr double tickSeconds = 2;
+
+// A whole number of slots, far outside the minute when the value is huge or not a number.
+int wholeSlots(double slots) {
+    constexpr double far = 1e6;
+    if (!(slots < far)) return static_cast<int>(far);
+    if (!(slots > -far)) return static_cast<int>(-far);
+    return static_cast<int>(slots);
+}
+
+// Slots back from the end to the one nearest `age` seconds before it; halves go back.
+int nearestSlotsBack(double age) { return wholeSlots(std::round(age / tickSeconds)); }
+
+}  // namespace
+
+int ChipMinute::ticksBetween(double seconds) { return wholeSlots(std::floor(seconds / tickSeconds + 0.25)); }
+
 ChipMinute ChipMinute::frames(const std::vector<Reading>& frames, Date end) {
     ChipMinute minute;
+    minute.end_ = end;
     const Reading* previous = nullptr;
+    int slot = 0;
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         const Reading& frame = *it;
         if (frame.date > end) continue;
-        if (previous && !minute.missingSeconds) {
-            auto n = static_cast<long long>(std::trunc((previous->date - frame.date) / 2));
-            if (n - 1 >= 3) minute.missingSeconds = static_cast<int>((n - 1) * 2);
+        if (!previous) {
+            slot = slotCount - 1 - nearestSlotsBack(end - frame.date);
+        } else {
+            const int ticks = std::max(ticksBetween(previous->date - frame.date), 1);
+            if (!minute.missingSeconds && ticks - 1 >= 3) minute.missingSeconds = (ticks - 1) * 2;
+            slot -= ticks;
         }
-        auto k = slotCount - 1 - static_cast<long long>(std::trunc((end - frame.date) / 2));
-        if (k < 0) break;
-        auto& slot = minute.slots[static_cast<std::size_t>(k)];
-        if (!slot) slot = frame;
+        minute.anchors_.push_back({frame.date, slot});
+        if (slot < 0) break;
+        minute.slots[static_cast<std::size_t>(slot)] = frame;
         previous = &frame;
     }
     return minute;
+}
+
+std::optional<int> ChipMinute::slotOf(Date moment) const {
+    if (moment > end_) return std::nullopt;
+    // The oldest anchor at or after the moment: the Reading whose interval holds it.
+    const Anchor* after = nullptr;
+    for (const Anchor& anchor : anchors_) {
+        if (anchor.date < moment) break;
+        after = &anchor;
+    }
+    const int slot = after ? after->slot - ticksBetween(after->date - moment)
+                           : slotCount - 1 - nearestSlotsBack(end_ - moment);
+    if (slot < 0 || slot >= slotCount) return std::nullopt;
+    return slot;
+}
+
+Date ChipMinute::timeAt(int slot) const {
+    if (slot >= 0 && slot < slotCount && slots[static_cast<std::size_t>(slot)])
+        return slots[static_cast<std::size_t>(slot)]->date;
+    // From the nearest newer Reading, else from the end.
+    const Anchor* newer = nullptr;
+    for (const Anchor& anchor : anchors_)
+        if (anchor.slot > slot) newer = &anchor;
+    if (newer) return newer->date + (slot - newer->slot) * tickSeconds;
+    return end_ + (slot - (slotCount - 1)) * tickSeconds;
 }
 
 std::optional<ChipSaturation> ChipMinute::saturated() const {

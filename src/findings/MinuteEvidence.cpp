@@ -12,7 +12,6 @@ namespace vantelo {
 
 namespace {
 
-constexpr double slotSeconds = 2;
 constexpr double minimumPeakDelay = 0.1;
 constexpr std::size_t maxContributors = 3;
 
@@ -25,16 +24,15 @@ std::size_t slotIndex(int index) {
 MinuteEvidence MinuteEvidence::from(const std::vector<Reading>& frames, Date end) {
     MinuteEvidence evidence;
     evidence.end = end;
-    evidence.slots = ChipMinute::frames(frames, end).slots;
+    const ChipMinute minute = ChipMinute::frames(frames, end);
+    evidence.slots = minute.slots;
+    for (int slot = 0; slot < slotCount; ++slot) evidence.times[static_cast<std::size_t>(slot)] = minute.timeAt(slot);
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
         if (it->date < end + -60.0) break;
         if (!it->recorderDelayDate || !it->recorderDelay) continue;
-        const double age = end - *it->recorderDelayDate;
-        if (!(age >= 0 && age < 59)) continue;
-        // Rounded, not truncated as readings are: a tick reported late belongs to the slot nearest
-        // to when it should have run.
-        const auto slot = static_cast<std::size_t>(slotCount - 1 - static_cast<int>(std::round(age / slotSeconds)));
-        auto& delay = evidence.delays[slot];
+        const auto slot = minute.slotOf(*it->recorderDelayDate);
+        if (!slot) continue;
+        auto& delay = evidence.delays[static_cast<std::size_t>(*slot)];
         delay = std::max(delay.value_or(0), *it->recorderDelay);
     }
     return evidence;
@@ -56,11 +54,7 @@ std::vector<std::optional<double>> MinuteEvidence::values(Signal signal) const {
 
 double MinuteEvidence::ceiling(Signal signal) const { return signalCeiling(signal, values(signal)); }
 
-Date MinuteEvidence::timeAt(int index) const {
-    const std::size_t slot = slotIndex(index);
-    if (slots[slot]) return slots[slot]->date;
-    return end + (static_cast<double>(slot) - (slotCount - 1)) * slotSeconds;
-}
+Date MinuteEvidence::timeAt(int index) const { return times[slotIndex(index)]; }
 
 std::string MinuteEvidence::timeText(int index) const { return timeFormat(timeAt(index)); }
 

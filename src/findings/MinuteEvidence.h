@@ -16,8 +16,11 @@ struct MinuteEvidence {
 
     Date end;
     std::vector<std::optional<Reading>> slots = std::vector<std::optional<Reading>>(slotCount);
-    // The largest lateness reported for a tick in each slot, in seconds.
+    // The largest lateness reported for a tick in each slot, in seconds; a tick belongs to the slot
+    // of the Reading it produced, a withheld tick to the slot it would have filled.
     std::vector<std::optional<double>> delays = std::vector<std::optional<double>>(slotCount);
+    // Per slot, its Reading's date, else where the slot sits.
+    std::vector<Date> times = std::vector<Date>(slotCount);
 
     // frames ascending by date, as the history keeps them.
     static MinuteEvidence from(const std::vector<Reading>& frames, Date end);

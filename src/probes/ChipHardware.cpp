@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "probes/linux/ProbeRoots.h"
 
@@ -38,12 +37,10 @@ std::vector<CoreBank> ChipHardware::banksOf(const std::vector<CpuPlacement>& cpu
         std::vector<int> ids;
     };
     std::map<int, Cluster> clusters;
-    std::set<std::int64_t> packages;
     for (const auto& cpu : cpus) {
         auto& cluster = clusters[cpu.cluster];
         cluster.type = cpu.type;
         cluster.ids.push_back(cpu.id);
-        if (cpu.package) packages.insert(*cpu.package);
     }
 
     std::map<std::string, int> countOfType;
@@ -56,8 +53,8 @@ std::vector<CoreBank> ChipHardware::banksOf(const std::vector<CpuPlacement>& cpu
         CoreBank bank;
         bank.title = baseTitle(cluster.type);
         if (countOfType[cluster.type] >= 2) bank.title.append(" ").append(std::to_string(k));
-        // With several packages a channel name could not say which package's cluster it is.
-        if (packages.size() == 1) bank.channel = cluster.type + "CPU" + (k > 1 ? std::to_string(k - 1) : "");
+        // Numbered across packages, so every cluster of a multi-package machine has a clock of its own.
+        bank.channel = cluster.type + "CPU" + (k > 1 ? std::to_string(k - 1) : "");
         bank.ids = std::move(cluster.ids);
         std::sort(bank.ids.begin(), bank.ids.end());
         banks.push_back(std::move(bank));

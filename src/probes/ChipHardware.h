@@ -34,8 +34,8 @@ struct ChipHardware {
     // Discovery below explicit roots; current() applies it once.
     static ChipHardware discover(const std::filesystem::path& procfs, const std::filesystem::path& sysfs);
 
-    // Banks in cluster order: titled by type ("Efficiency", "Performance 2", …), with a clock channel
-    // ("ECPU", "PCPU", "PCPU1", …) only when every CPU sits in one package.
+    // Banks in cluster order: titled by type ("Efficiency", "Performance 2", …), each with its clock
+    // channel ("ECPU", "PCPU", "PCPU1", …), numbered on across packages.
     static std::vector<CoreBank> banksOf(const std::vector<CpuPlacement>& cpus);
 
     // The banks to show for a Reading with `count` cores: the discovered ones when their ids are

@@ -1,6 +1,5 @@
 #include "probes/Sampler.h"
 
-#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -27,19 +26,6 @@ double bootTime() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-std::int32_t processBufferSize(const ProbeRoots& roots) {
-    std::int32_t present = vl_process_count(roots);
-    return present < 2048 ? 4096 : 2 * present;
-}
-
-// Keeping a descriptor open per process needs more than the usual soft limit of 1024.
-void raiseOpenFileLimit(std::size_t wanted) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) return;
-    limit.rlim_cur = std::min<rlim_t>(wanted, limit.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 std::string nameOf(const VLProcess& record) {
     std::size_t length = ::strnlen(record.name, sizeof record.name);
     return repairedUtf8(std::string_view(record.name, length));
@@ -62,13 +48,7 @@ Sampler::Sampler(ProbeRoots roots, SamplerClock clock, std::string dataVolume)
     session_ = Uuid::random();
     startTrafficSampler();
     startFileSampler();
-    raw_.resize(static_cast<std::size_t>(processBufferSize(roots_)));
-    raiseOpenFileLimit(raw_.size() + 512);
-    statCache_ = std::make_unique<ProcessStatCache>(static_cast<std::int32_t>(raw_.size()));
-    previousProcs_.reserve(raw_.size());
-    nextProcs_.reserve(raw_.size());
-    rowRecords_.reserve(raw_.size());
-    rows_.reserve(raw_.size());
+    statCache_ = std::make_unique<ProcessStatCache>();
 }
 
 Sampler::~Sampler() = default;
@@ -80,40 +60,24 @@ std::optional<TrafficSample> Sampler::latestTraffic() const { return traffic_->c
 void Sampler::startFileSampler() { files_ = std::make_unique<FileSampler>(); }
 std::optional<std::map<std::string, double>> Sampler::latestFileValues() const { return files_->latest(); }
 
-const Sampler::ProcessTime* Sampler::previousProcess(std::int32_t pid) const {
-    auto it = std::lower_bound(previousProcs_.begin(), previousProcs_.end(), pid,
-                               [](const ProcessTime& p, std::int32_t id) { return p.pid < id; });
-    return it != previousProcs_.end() && it->pid == pid ? &*it : nullptr;
-}
-
-void Sampler::sampleProcesses(bool valid, double elapsed, std::int32_t processors, Reading& reading) {
-    const std::int32_t filled =
-        vl_processes(roots_, raw_.data(), static_cast<std::int32_t>(raw_.size()), statCache_.get());
-    nextProcs_.clear();
+void Sampler::sampleProcesses(double now, bool valid, double elapsed, std::int32_t processors, Reading& reading) {
+    const std::int32_t filled = vl_processes(roots_, raw_, statCache_.get());
+    const std::span<const VLProcess> records(raw_.data(), static_cast<std::size_t>(filled));
+    processTimes_.update(records, vl_start_units(now), valid, elapsed * processors * 1e9);
     rows_.clear();
     rowRecords_.clear();
-    bool ascending = true;
-    for (std::int32_t i = 0; i < filled; ++i) {
-        const VLProcess& record = raw_[static_cast<std::size_t>(i)];
-        if (!nextProcs_.empty() && nextProcs_.back().pid >= record.pid) ascending = false;
-        nextProcs_.push_back({record.pid, record.start, record.time_ns});
-        if (!valid) continue;
-        const ProcessTime* before = previousProcess(record.pid);
-        // A new pid, a reused one or a clock that went backwards has no honest figure yet.
-        if (!before || before->start != record.start || record.time_ns < before->time_ns) continue;
-        double seconds = static_cast<double>(record.time_ns - before->time_ns) / 1e9;
-        double cpu = std::min(100 * seconds / elapsed / processors, 100.0);
+    const auto used = processTimes_.used();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!used[i]) continue;
+        const VLProcess& record = records[i];
+        double cpu = std::min(100 * (*used[i] / 1e9) / elapsed / processors, 100.0);
         if (cpu > 0) reading.processCPU[nameOf(record)] += cpu;
         rows_.push_back({record.pid, cpu, static_cast<double>(record.resident)});
-        rowRecords_.push_back(static_cast<std::size_t>(i));
+        rowRecords_.push_back(i);
     }
-    if (!ascending)
-        std::sort(nextProcs_.begin(), nextProcs_.end(),
-                  [](const ProcessTime& a, const ProcessTime& b) { return a.pid < b.pid; });
-    std::swap(previousProcs_, nextProcs_);
 
     for (std::size_t position : rankProcesses(rows_)) {
-        const VLProcess& record = raw_[rowRecords_[position]];
+        const VLProcess& record = records[rowRecords_[position]];
         reading.processes.push_back({record.pid, nameOf(record), rows_[position].cpu, rows_[position].resident});
     }
 }
@@ -134,7 +98,7 @@ std::optional<Reading> Sampler::sample() {
     if (valid) load = processorLoad(previousTicks_, ticks);
     previousTicks_.assign(ticks.begin(), ticks.end());
 
-    sampleProcesses(valid, elapsed, processors, reading);
+    sampleProcesses(now, valid, elapsed, processors, reading);
 
     NetworkLinks::Sample network = network_.sample(now, elapsed);
 

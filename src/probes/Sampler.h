@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "probes/ClusterClocks.h"
+#include "probes/CpuAttribution.h"
 #include "probes/NetworkLinks.h"
 #include "probes/ProcessRanking.h"
 #include "probes/linux/GpuBusy.h"
@@ -47,15 +48,8 @@ public:
     std::optional<Reading> sample();
 
     const Uuid& session() const { return session_; }
-    std::size_t processCapacity() const { return raw_.size(); }
 
 private:
-    struct ProcessTime {
-        std::int32_t pid;
-        std::uint64_t start;
-        std::uint64_t time_ns;
-    };
-
     // The cluster-clock probe, the per-process traffic sampler and the file-value sampler; each
     // leaves its Reading fields absent when its source is missing.
     void openClusterClocks();
@@ -65,8 +59,7 @@ private:
     void startFileSampler();
     std::optional<std::map<std::string, double>> latestFileValues() const;
 
-    void sampleProcesses(bool valid, double elapsed, std::int32_t processors, Reading& reading);
-    const ProcessTime* previousProcess(std::int32_t pid) const;
+    void sampleProcesses(double now, bool valid, double elapsed, std::int32_t processors, Reading& reading);
 
     ProbeRoots roots_;
     SamplerClock clock_;
@@ -75,7 +68,7 @@ private:
 
     std::vector<std::uint32_t> previousTicks_;
     double previousTime_ = 0;
-    std::vector<ProcessTime> previousProcs_;  // ascending pid
+    CpuAttribution processTimes_;  // every process seen at the previous sample
     NetworkLinks network_;
     std::optional<std::uint64_t> previousSwapouts_;
     std::optional<std::pair<double, double>> previousDisk_;
@@ -83,11 +76,10 @@ private:
     std::unique_ptr<TrafficSampler> traffic_;
     std::unique_ptr<FileSampler> files_;
     GpuBusy gpu_;
-    std::vector<VLProcess> raw_;
+    std::vector<VLProcess> raw_;  // grows with the machine's process count
     std::unique_ptr<ProcessStatCache> statCache_;
 
     // Scratch reused every tick so a tick allocates nothing per process.
-    std::vector<ProcessTime> nextProcs_;
     std::vector<std::size_t> rowRecords_;
     std::vector<RankedProcess> rows_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "findings/ChipFinding.h"
 #include "findings/ChipMinute.h"
 
@@ -54,6 +56,92 @@ TEST(ChipMinute, SlotsAndGaps) {
     // Two frames in one band: the newer stays.
     minute = ChipMinute::frames({reading(99.2, {1}), reading(99.9, {2})}, start + 100);
     EXPECT_EQ(minute.slots[29]->cores, std::vector<double>{2});
+}
+
+// Reading dates as a real recorder makes them: each one a little early or late, now and then a
+// late tick (the schedule then shifts rather than catching up), a withheld sample, a pause.
+struct Spacing {
+    const char* name;
+    std::vector<double> gaps;     // seconds between successive readings, oldest first
+    std::vector<int> emptySlots;  // ascending
+    std::optional<int> missingSeconds;
+};
+void PrintTo(const Spacing& s, std::ostream* os) { *os << s.name; }
+
+std::vector<double> repeated(std::initializer_list<double> pattern, std::size_t count) {
+    std::vector<double> out;
+    while (out.size() < count) {
+        for (double gap : pattern) {
+            if (out.size() < count) out.push_back(gap);
+        }
+    }
+    return out;
+}
+
+class ChipMinuteSpacing : public testing::TestWithParam<Spacing> {};
+
+TEST_P(ChipMinuteSpacing, FillsOneSlotPerReadingAndLeavesBlankOnlyWhatWasMissed) {
+    const Spacing& s = GetParam();
+    std::vector<Reading> frames{reading(0, {100})};
+    for (double gap : s.gaps) frames.push_back(reading(frames.back().date - start + gap, {100}));
+    const ChipMinute minute = ChipMinute::frames(frames, frames.back().date);
+    std::vector<int> empty;
+    for (int k = 0; k < ChipMinute::slotCount; ++k)
+        if (!minute.slots[k]) empty.push_back(k);
+    EXPECT_EQ(empty, s.emptySlots);
+    EXPECT_EQ(minute.missingSeconds, s.missingSeconds);
+    // Slots hold distinct readings, newest last.
+    for (int k = 1; k < ChipMinute::slotCount; ++k) {
+        if (minute.slots[k] && minute.slots[k - 1]) {
+            EXPECT_LT(minute.slots[k - 1]->date, minute.slots[k]->date) << k;
+        }
+    }
+    // A busy core over an unbroken half minute is a finding, whatever the jitter.
+    const bool unbroken = std::none_of(empty.begin(), empty.end(), [](int k) { return k >= 15; });
+    EXPECT_EQ(minute.saturated().has_value(), unbroken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, ChipMinuteSpacing,
+    testing::Values(
+        Spacing{"Exact", repeated({2.0}, 40), {}, std::nullopt},
+        Spacing{"EarlyReadings", repeated({1.995}, 40), {}, std::nullopt},
+        Spacing{"LateReadings", repeated({2.006}, 40), {}, std::nullopt},
+        Spacing{"JitterBothWays", repeated({1.997, 2.004, 1.995, 2.006, 2.001}, 40), {}, std::nullopt},
+        // 2.04 s per tick drifts by more than a slot over the minute: counted from the end, the
+        // oldest readings would leave a hole.
+        Spacing{"ScheduleDriftingUnderLoad", repeated({2.04}, 40), {}, std::nullopt},
+        Spacing{"ATickLateByASecond", [] {
+                    auto gaps = repeated({2.0}, 40);
+                    gaps[35] = 3.0;
+                    return gaps;
+                }(),
+                {}, std::nullopt},
+        Spacing{"AWithheldSample", [] {
+                    auto gaps = repeated({1.998, 2.003}, 40);
+                    gaps[33] = 3.99;
+                    return gaps;
+                }(),
+                {22}, std::nullopt},
+        Spacing{"APauseOfTenSeconds", [] {
+                    auto gaps = repeated({2.002}, 40);
+                    gaps[35] = 10.01;
+                    return gaps;
+                }(),
+                {21, 22, 23, 24}, 8}),
+    [](const testing::TestParamInfo<Spacing>& info) { return std::string(info.param.name); });
+
+TEST(ChipMinute, TimesOfEmptySlotsAndMomentsFollowTheReadings) {
+    // Readings at 100 (slot 29), 97.9 (28) and, after a withheld sample, 93.95 (26).
+    auto minute = ChipMinute::frames({reading(93.95, {}), reading(97.9, {}), reading(100, {})}, start + 100);
+    EXPECT_EQ(minute.timeAt(28), start + 97.9);
+    EXPECT_EQ(minute.timeAt(27), start + 95.9) << "one tick before the newer reading";
+    EXPECT_EQ(minute.timeAt(10), start + 61.95);
+    EXPECT_EQ(minute.slotOf(start + 99.95), 29) << "a reading's own tick";
+    EXPECT_EQ(minute.slotOf(start + 95.9), 27) << "the withheld tick";
+    EXPECT_EQ(minute.slotOf(start + 93.9), 26);
+    EXPECT_EQ(minute.slotOf(start + 100.5), std::nullopt) << "after the end";
+    EXPECT_EQ(minute.slotOf(start + 30), std::nullopt) << "before the minute";
 }
 
 TEST(ChipMinute, Saturation) {

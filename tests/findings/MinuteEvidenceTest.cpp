@@ -53,7 +53,9 @@ TEST(MinuteEvidence, FirstHalfOnly) {
     EXPECT_EQ(evidence.value(Signal::cpu, 14), 10);
 }
 
-TEST(MinuteEvidence, DelaysRoundTheTickAge) {
+// A tick's delay belongs to the slot of the Reading that tick produced; a withheld tick's to the
+// slot it would have filled, counted in ticks back from the next Reading.
+TEST(MinuteEvidence, DelaysFallInTheSlotOfTheirTick) {
     struct Case {
         const char* name;
         std::vector<Reading> frames;
@@ -61,11 +63,15 @@ TEST(MinuteEvidence, DelaysRoundTheTickAge) {
     };
     const Case cases[] = {
         {"own tick", {late(0, 0.01, 0.3)}, {{29, 0.3}}},
-        {"half a slot rounds away from the end", {late(0, 1, 0.3)}, {{28, 0.3}}},
+        {"a tick that took a second to sample is still the reading's own", {late(0, 1, 0.3)}, {{29, 0.3}}},
         {"just under half a slot", {late(0, 0.99, 0.3)}, {{29, 0.3}}},
-        {"three seconds", {late(0, 3, 0.3)}, {{27, 0.3}}},
+        {"a withheld tick up to 3.5 s before is the one before", {late(0, 3, 0.3)}, {{28, 0.3}}},
+        {"a withheld tick 3.5 s before is two before", {late(0, 3.5, 0.3)}, {{27, 0.3}}},
+        {"older readings and the tick withheld between them",
+         {late(-10, 10.05, 0.3), late(-6, 8, 0.4), at(0)},
+         {{24, 0.3}, {25, 0.4}}},
         {"oldest slot", {late(0, 58.9, 0.3)}, {{0, 0.3}}},
-        {"59 s is outside the minute", {late(0, 59, 0.3)}, {}},
+        {"59.5 s is outside the minute", {late(0, 59.5, 0.3)}, {}},
         {"a tick after the end", {late(2, -0.5, 0.3)}, {}},
         {"largest in a slot wins", {late(-4, 4.2, 1.5), late(-2, 3.8, 0.4)}, {{27, 1.5}}},
         {"negative lateness counts as none", {late(0, 0, -0.2)}, {{29, 0}}},

@@ -39,13 +39,14 @@ void addProcesses(FakeMachine& machine, int count, std::uint64_t ticks) {
 TEST(Allocation, ProcessProbeWithItsCacheAllocatesNothing) {
     FakeMachine machine;
     addProcesses(machine, 300, 0);
-    std::vector<VLProcess> raw(4096);
-    ProcessStatCache cache(4096);
+    std::vector<VLProcess> raw;
+    ProcessStatCache cache;
     const ProbeRoots roots = machine.roots();
     std::int32_t filled = 0;
-    vl_processes(roots, raw.data(), 4096, &cache);
+    vl_processes(roots, raw, &cache);
+    vl_processes(roots, raw, &cache);  // the cache's second set of entries is sized on the way
     addProcesses(machine, 300, 50);
-    EXPECT_EQ(allocationsDuring([&] { filled = vl_processes(roots, raw.data(), 4096, &cache); }), 0);
+    EXPECT_EQ(allocationsDuring([&] { filled = vl_processes(roots, raw, &cache); }), 0);
     EXPECT_EQ(filled, 300);
     EXPECT_EQ(allocationsDuring([&] { vl_cpu(roots, std::vector<std::uint32_t>(1024).data(), 256); }), 1)
         << "only the test's own buffer";

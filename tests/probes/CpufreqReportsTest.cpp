@@ -114,17 +114,34 @@ TEST(CpufreqReports, NothingToReportMeansNoProbe) {
     test::writeCpus(noCpufreq.path(), test::armThreeClusters());
     EXPECT_EQ(openOver(noCpufreq), nullptr);
 
-    // Clocks of clusters on two packages could not be told apart, so banks carry no channel.
-    ThreeClusters twoPackages;
-    test::writeCpus(twoPackages.sysfs.path(), test::armThreeClusters(1));
-    twoPackages.write(1, 1, 1, 1, 1);
-    EXPECT_EQ(openOver(twoPackages.sysfs), nullptr);
-
     TempDir emptyStatistics;
     test::writeCpus(emptyStatistics.path(), test::cpuRange(0, 1, std::nullopt, std::nullopt));
     writePolicy(emptyStatistics.path(), "policy0", 0, 1);
     writeTimeInState(emptyStatistics.path(), "policy0", {});
     EXPECT_EQ(openOver(emptyStatistics), nullptr);
+}
+
+// A two-socket server numbers its CPUs alternately across the sockets; each socket's cores are a
+// bank with a clock of its own.
+TEST(CpufreqReports, EachPackageHasItsOwnClock) {
+    TempDir sysfs;
+    std::vector<test::FakeCpu> cpus;
+    for (int id = 0; id < 8; ++id) cpus.push_back({id, std::nullopt, id / 2, id / 2, id % 2});
+    test::writeCpus(sysfs.path(), cpus);
+    for (int cpu = 0; cpu < 8; ++cpu) writePolicy(sysfs.path(), "policy" + std::to_string(cpu), cpu, cpu);
+    auto residencies = [&](std::uint64_t low, std::uint64_t high) {
+        for (int cpu = 0; cpu < 8; ++cpu)
+            writeTimeInState(sysfs.path(), "policy" + std::to_string(cpu),
+                             {{1'200'000, cpu % 2 ? high : low}, {3'000'000, cpu % 2 ? low : high}});
+    };
+    residencies(0, 0);
+    auto clocks = openOver(sysfs);
+    ASSERT_TRUE(clocks);
+    EXPECT_EQ(clocks->channels, (std::vector<std::string>{"PCPU", "PCPU1"}));
+    EXPECT_EQ(vl_clocks_sample(clocks.get()), std::nullopt);
+    // Package 0 mostly at 3 GHz, package 1 mostly at 1.2 GHz.
+    residencies(1, 3);
+    EXPECT_EQ(vl_clocks_sample(clocks.get()), (Clocks{{"PCPU", 2550}, {"PCPU1", 1650}}));
 }
 
 TEST(TimeInState, ParsesFrequencyAndTimeLines) {

@@ -27,6 +27,9 @@ public:
         std::uint64_t start = 1000;
         std::uint64_t ticks = 0;  // utime + stime, in clock ticks
         std::uint64_t rssPages = 100;
+        int ppid = 1;
+        std::uint64_t childTicks = 0;  // cutime + cstime: the children it has waited for
+        char state = 'S';
     };
     struct Link {
         std::string type = "1";
@@ -92,11 +95,18 @@ public:
         dir_.write("proc/meminfo", text + extra);
     }
 
+    // A stat line as do_task_stat() in fs/proc/array.c prints it, all 52 fields, shaped after one
+    // of a bash process; the times split between user (fields 14, 16) and system (15, 17).
     void setProcess(int pid, const Process& p) {
-        std::string stat = std::to_string(pid) + " (" + p.comm + ") S 1 1 1 0 -1 4194560 10 0 0 0 " +
-                           std::to_string(p.ticks) + " 0 0 0 20 0 1 0 " + std::to_string(p.start) +
-                           " 1000000 " + std::to_string(p.rssPages) + " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
-        dir_.write("proc/" + std::to_string(pid) + "/stat", stat);
+        const auto half = [](std::uint64_t ticks) { return std::to_string(ticks - ticks / 2) + " " + std::to_string(ticks / 2); };
+        const std::string id = std::to_string(pid);
+        std::string stat = id + " (" + p.comm + ") " + p.state + " " + std::to_string(p.ppid) + " " + id + " " + id +
+                           " 0 -1 4194560 10146 97064 0 3 " + half(p.ticks) + " " + half(p.childTicks) + " 20 0 1 0 " +
+                           std::to_string(p.start) + " 8175616 " + std::to_string(p.rssPages) +
+                           " 18446744073709551615 94231314624512 94231315413917 140728506124240 0 0 0 65536 4 "
+                           "1132560123 1 0 0 17 1 0 0 0 0 0 94231315647216 94231315695460 94232306372608 "
+                           "140728506125114 140728506125129 140728506125129 140728506126314 0\n";
+        dir_.write("proc/" + id + "/stat", stat);
     }
     void removeProcess(int pid) { std::filesystem::remove_all(dir_ / ("proc/" + std::to_string(pid))); }
 

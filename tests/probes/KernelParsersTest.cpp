@@ -113,6 +113,39 @@ TEST(PidStat, NameIsBetweenTheFirstAndLastParenthesis) {
     }
 }
 
+// Lines as this kernel printed them: a shell that has waited for its jobs (cutime), a zombie, and
+// one whose name holds a space and a parenthesis.
+TEST(PidStat, ParentAndWaitedForChildrenOfRealLines) {
+    struct Case {
+        const char* text;
+        PidStat expected;
+    } cases[] = {
+        {"17341 (cat) R 17334 17334 8263 0 -1 4194304 306 610 0 1 0 0 84 0 20 0 1 0 92206 6184960 407 "
+         "18446744073709551615 94431642296320 94431642316201 140727180113296 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0 "
+         "94431642332208 94431642333824 94432668241920 140727180114570 140727180114591 140727180114591 "
+         "140727180115947 0\n",
+         {17341, "cat", 17334, 0, 0, 84, 0, 92206, 407}},
+        {"8263 (bash) S 8262 8263 8263 0 -1 4194560 10146 97064 0 3 3 5 75 12 20 0 1 0 44202 8175616 1020 "
+         "18446744073709551615 94231314624512 94231315413917 140728506124240 0 0 0 65536 4 1132560123 1 0 0 17 1 0 0 "
+         "0 0 0 94231315647216 94231315695460 94232306372608 140728506125114 140728506125129 140728506125129 "
+         "140728506126314 0\n",
+         {8263, "bash", 8262, 3, 5, 75, 12, 44202, 1020}},
+        {"17338 (sleep) Z 17336 17334 8263 0 -1 4227084 98 0 0 0 0 0 0 0 20 0 1 0 92105 0 0 18446744073709551615 0 0 "
+         "0 0 0 0 0 6 0 1 0 0 17 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+         {17338, "sleep", 17336, 0, 0, 0, 0, 92105, 0}},
+        {"912 (Web Content (x)) S 1 912 912 0 -1 4194560 1 0 0 0 700 40 3 -1 20 0 9 0 5000 1 22 0 0 0 0\n",
+         {912, "Web Content (x)", 1, 700, 40, 3, 0, 5000, 22}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsePidStat(c.text), c.expected) << c.text;
+    // The kernel's own threads have no parent to wait for them.
+    EXPECT_EQ(parsePidStat("2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 1 0 0 20 0 1 0 3 0 0 "
+                           "18446744073709551615 0 0 0 0 0 0 0 2147483647 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n")
+                  ->ppid,
+              0);
+    EXPECT_EQ(parsePidStat("5 (x) S -1 0 0 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 3 0 0 0\n"), nullopt)
+        << "a negative parent is not a parent";
+}
+
 TEST(Diskstats, SectorsReadAndWritten) {
     EXPECT_EQ(parseDiskstatLine(" 253       0 vda 12 3 4500 6 7 8 9100 10 0 11 12"),
               (DiskstatLine{"vda", 4500, 9100}));

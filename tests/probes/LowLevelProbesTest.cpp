@@ -82,25 +82,42 @@ TEST(VlMemory, EachSourceFillsItsOwnFields) {
     EXPECT_EQ(none.pressure, 0);
 }
 
-TEST(VlProcesses, FillsFromTheLowestPidsAndSkipsProcessesThatVanished) {
+TEST(VlProcesses, ListsEveryProcessInPidOrderAndSkipsProcessesThatVanished) {
     FakeMachine machine;
-    for (int pid : {30, 10, 20, 40}) machine.setProcess(pid, {"p" + std::to_string(pid), 77, 250, 3});
+    for (int pid : {30, 10, 20, 40}) machine.setProcess(pid, {"p" + std::to_string(pid), 77, 250, 3, 7, 120});
     std::filesystem::create_directories(machine.dir() / "proc/25");  // exited: its directory is empty
     machine.dir().write("proc/35/stat", "35 (half");                   // cut off mid-read
     machine.dir().write("proc/self/stat", "1 (init) S");
-    std::vector<VLProcess> out(8);
-    for (ProcessStatCache* cache : {static_cast<ProcessStatCache*>(nullptr), new ProcessStatCache(8)}) {
-        ASSERT_EQ(vl_processes(machine.roots(), out.data(), 8, cache), 4);
+    for (ProcessStatCache* cache : {static_cast<ProcessStatCache*>(nullptr), new ProcessStatCache}) {
+        std::vector<VLProcess> out(2);
+        ASSERT_EQ(vl_processes(machine.roots(), out, cache), 4);
+        EXPECT_GE(out.size(), 4u) << "the buffer grows to hold every process";
         EXPECT_EQ(out[0].pid, 10);
         EXPECT_STREQ(out[0].name, "p10");
         EXPECT_EQ(out[3].pid, 40);
+        EXPECT_EQ(out[0].ppid, 7);
         EXPECT_EQ(out[0].start, 77u);
         EXPECT_EQ(out[0].time_ns, static_cast<std::uint64_t>(250 / clockTicksPerSecond() * 1e9));
+        EXPECT_EQ(out[0].children_ns, static_cast<std::uint64_t>(120 / clockTicksPerSecond() * 1e9));
         EXPECT_EQ(out[0].resident, 3u * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
-        EXPECT_EQ(vl_processes(machine.roots(), out.data(), 2, cache), 2) << "capacity limits the listing";
-        EXPECT_EQ(out[1].pid, 20);
         delete cache;
     }
+}
+
+// More processes than any buffer the probe was first given: the newest ones, which Linux gives the
+// highest pids until the numbers wrap, are listed too.
+TEST(VlProcesses, ThousandsOfProcessesAreAllListed) {
+    FakeMachine machine;
+    for (int pid = 1; pid <= 5000; ++pid) machine.setProcess(pid, {"sleeper", 1, 0, 1});
+    machine.setProcess(32000, {"busy", 99, 400, 1});
+    std::vector<VLProcess> out;
+    ProcessStatCache cache;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(vl_processes(machine.roots(), out, &cache), 5001);
+        EXPECT_EQ(out[5000].pid, 32000);
+        EXPECT_STREQ(out[5000].name, "busy");
+    }
+    EXPECT_EQ(vl_process_count(machine.roots()), 5001);
 }
 
 TEST(VlProcesses, FullNameBehindAFifteenByteKernelName) {
@@ -113,10 +130,10 @@ TEST(VlProcesses, FullNameBehindAFifteenByteKernelName) {
     machine.dir().write("proc/102/cmdline", "");
     machine.setProcess(103, {"python3.11-conf", 1, 0, 1});  // argv[0] is something else
     machine.dir().write("proc/103/cmdline", std::string("python3\0script\0", 15));
-    std::vector<VLProcess> out(8);
-    ProcessStatCache cache(8);
+    std::vector<VLProcess> out;
+    ProcessStatCache cache;
     for (int round = 0; round < 2; ++round) {  // the second round answers from the cache
-        ASSERT_EQ(vl_processes(machine.roots(), out.data(), 8, &cache), 4);
+        ASSERT_EQ(vl_processes(machine.roots(), out, &cache), 4);
         EXPECT_STREQ(out[0].name, "gsd-housekeeping");
         EXPECT_STREQ(out[1].name, "chrome_crashpad_handler");
         EXPECT_STREQ(out[2].name, "kworker/u8:2-ev");
@@ -125,7 +142,7 @@ TEST(VlProcesses, FullNameBehindAFifteenByteKernelName) {
     // The same pid now runs another program.
     machine.setProcess(100, {"gsd-housekeepin", 2, 0, 1});
     std::filesystem::remove(machine.dir() / "proc/100/exe");
-    ASSERT_EQ(vl_processes(machine.roots(), out.data(), 8, &cache), 4);
+    ASSERT_EQ(vl_processes(machine.roots(), out, &cache), 4);
     EXPECT_STREQ(out[0].name, "gsd-housekeepin");
 }
 
@@ -141,14 +158,14 @@ TEST(VlProcesses, CachedDescriptorsFollowRealProcesses) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const ProbeRoots roots = ProbeRoots::fromEnvironment();
-    std::vector<VLProcess> out(8192);
-    ProcessStatCache cache(8192);
+    std::vector<VLProcess> out;
+    ProcessStatCache cache;
     auto find = [&](std::int32_t filled, pid_t pid) -> const VLProcess* {
         for (std::int32_t i = 0; i < filled; ++i)
             if (out[i].pid == pid) return &out[i];
         return nullptr;
     };
-    std::int32_t filled = vl_processes(roots, out.data(), 8192, &cache);
+    std::int32_t filled = vl_processes(roots, out, &cache);
     ASSERT_GT(filled, 2);
     EXPECT_GE(cache.openDescriptors(), 2);
     const VLProcess* named = find(filled, sleeper.pid());
@@ -159,7 +176,7 @@ TEST(VlProcesses, CachedDescriptorsFollowRealProcesses) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     sleeper.signal(SIGKILL);
     ASSERT_TRUE(sleeper.waitFor(std::chrono::seconds(5)));
-    filled = vl_processes(roots, out.data(), 8192, &cache);
+    filled = vl_processes(roots, out, &cache);
     EXPECT_EQ(find(filled, sleeper.pid()), nullptr);
     ASSERT_NE(find(filled, spinner.pid()), nullptr);
     EXPECT_GT(find(filled, spinner.pid())->time_ns, spinStart + 50'000'000) << "a kept descriptor reads fresh values";

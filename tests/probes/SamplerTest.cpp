@@ -116,6 +116,40 @@ TEST(Sampler, ReusedPidOrTimeGoingBackwardsGivesNoRow) {
     EXPECT_TRUE(reading->processCPU.contains("new"));
 }
 
+// A build between two samples: a compiler that was listed ends and its parent waits for it; a
+// short job starts and ends unseen; a linker starts. make leads, by what it reaped.
+TEST(Sampler, ProcessesBornOrEndedWithinTheIntervalAreExplained) {
+    FakeMachine machine;
+    machine.advanceCpus(2, {});
+    const auto hz = static_cast<std::uint64_t>(clockTicksPerSecond());
+    machine.setProcess(1, {"systemd", 1, 500, 2000, 0, 9000});
+    machine.setProcess(100, {"make", 5000, 20, 300, 1, 400});
+    machine.setProcess(101, {"cc1plus", 9000, 50, 9000, 100});
+    Sampler sampler = machine.sampler();  // samples at uptime 100
+    auto reading = secondSample(machine, sampler, [&] {
+        machine.advanceCpus(2, {150, 0, 50, 0});
+        machine.removeProcess(101);
+        // cc1plus ended at 130 ticks and a 60-tick job came and went: both waited for by make.
+        machine.setProcess(100, {"make", 5000, 21, 300, 1, 400 + 130 + 60});
+        machine.setProcess(102, {"ld", 101 * hz, 30, 700, 100});
+        machine.setProcess(103, {"bash", 99 * hz, 10, 500, 1});  // older than the last sample, yet unseen
+    });
+    ASSERT_TRUE(reading);
+    const double perTick = 100.0 / static_cast<double>(hz) / 2 / 2;  // percent of a 2-processor machine per tick over 2 s
+    ASSERT_GE(reading->processes.size(), 3u);
+    EXPECT_EQ(reading->processes[0].pid, 100);
+    EXPECT_NEAR(reading->processes[0].cpu, (1 + 80 + 60) * perTick, 1e-9) << "its own tick and what it reaped, less "
+                                                                             "what cc1plus had already counted";
+    EXPECT_EQ(reading->processes[1].pid, 102);
+    EXPECT_NEAR(reading->processCPU.at("ld"), 30 * perTick, 1e-9);
+    EXPECT_FALSE(reading->processCPU.contains("cc1plus"));
+    EXPECT_FALSE(reading->processCPU.contains("bash"));
+    for (const auto& row : reading->processes) EXPECT_NE(row.pid, 103) << "no honest figure for it";
+    double attributed = 0;
+    for (const auto& [name, cpu] : reading->processCPU) attributed += cpu;
+    EXPECT_NEAR(attributed, (1 + 80 + 60 + 30) * perTick, 1e-9);
+}
+
 TEST(Sampler, TiesKeepListingOrderAndABusyLargeProcessIsListedOnceAtItsCpuRank) {
     FakeMachine machine;
     machine.advanceCpus(2, {});

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "base/Utf8.h"
@@ -111,15 +112,25 @@ std::vector<CpuPlacement> readCpuPlacements(const fs::path& sysfs) {
     for (const auto& [cpu, type] : types) typeNames.insert(type);
     bool homogeneous = typeNames.size() <= 1;
 
-    // (type, cluster id within the type) → its CPUs; ascending CPUs, so front() is the lowest.
-    std::map<std::pair<std::string, std::int64_t>, std::vector<int>> groups;
-    for (const auto& type : typeNames) {
-        std::vector<int> members;
-        for (const auto& [cpu, t] : types) {
-            if (t == type) members.push_back(cpu);
+    std::map<int, std::optional<std::int64_t>> packageOf;
+    std::set<std::optional<std::int64_t>> packages;
+    for (const auto& [cpu, type] : types) {
+        packageOf[cpu] = readSignedFile((cpuDirectory(sysfs, cpu) / "topology/physical_package_id").string());
+        packages.insert(packageOf[cpu]);
+    }
+
+    // (package, type, cluster id within the type) → its CPUs; ascending CPUs, so front() is the
+    // lowest. Cores of two packages never share a cluster: each package has its own clocks.
+    std::map<std::tuple<std::optional<std::int64_t>, std::string, std::int64_t>, std::vector<int>> groups;
+    for (const auto& package : packages) {
+        for (const auto& type : typeNames) {
+            std::vector<int> members;
+            for (const auto& [cpu, t] : types) {
+                if (t == type && packageOf[cpu] == package) members.push_back(cpu);
+            }
+            auto split = homogeneous ? std::map<int, std::int64_t>{} : subclusters(sysfs, members);
+            for (int cpu : members) groups[{package, type, split.empty() ? 0 : split[cpu]}].push_back(cpu);
         }
-        auto split = homogeneous ? std::map<int, std::int64_t>{} : subclusters(sysfs, members);
-        for (int cpu : members) groups[{type, split.empty() ? 0 : split[cpu]}].push_back(cpu);
     }
     std::vector<std::vector<int>> ordered;
     for (auto& [key, members] : groups) ordered.push_back(std::move(members));
@@ -127,10 +138,7 @@ std::vector<CpuPlacement> readCpuPlacements(const fs::path& sysfs) {
 
     std::vector<CpuPlacement> placements;
     for (std::size_t cluster = 0; cluster < ordered.size(); ++cluster) {
-        for (int cpu : ordered[cluster]) {
-            auto package = readSignedFile((cpuDirectory(sysfs, cpu) / "topology/physical_package_id").string());
-            placements.push_back({cpu, static_cast<int>(cluster), types[cpu], package});
-        }
+        for (int cpu : ordered[cluster]) placements.push_back({cpu, static_cast<int>(cluster), types[cpu], packageOf[cpu]});
     }
     std::sort(placements.begin(), placements.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return placements;

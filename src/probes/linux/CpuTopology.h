@@ -22,9 +22,9 @@ struct CpuPlacement {
 
 // The online CPUs below `sysfs`, ascending. Cluster types come from the hybrid PMU lists
 // (devices/cpu_core/cpus → "P", devices/cpu_atom/cpus → "E"), else from differing cpu_capacity
-// (the highest → "P", lower → "E"); a homogeneous processor is one "P" cluster. Within a type,
-// topology/cluster_id splits clusters only when every resulting cluster holds at least two cores:
-// x86 reports each core's own L2 there, which is not a cluster of cores.
+// (the highest → "P", lower → "E"); a homogeneous processor is one "P" cluster per package. Within
+// a package and type, topology/cluster_id splits clusters only when every resulting cluster holds
+// at least two cores: x86 reports each core's own L2 there, which is not a cluster of cores.
 std::vector<CpuPlacement> readCpuPlacements(const std::filesystem::path& sysfs);
 
 // The "model name" of cpuinfo text, else its "Hardware", else its "Model"; nothing when none has a value.

@@ -113,24 +113,38 @@ std::optional<PidStat> parsePidStat(std::string_view text) {
     stat.pid = static_cast<std::int32_t>(*pid);
     stat.comm = text.substr(open + 1, close - open - 1);
     // Fields 3 to 24 follow the name, one space apart. Read for every process on every tick, so
-    // only the four that matter are converted.
+    // only the ones that matter are converted.
     std::string_view rest = text.substr(close + 1);
-    std::string_view utimeField, stimeField, startField, rssField;
+    std::string_view ppidField, utimeField, stimeField, cutimeField, cstimeField, startField, rssField;
     for (int field = 3; field <= 24; ++field) {
         std::string_view value = nextField(rest);
         if (value.empty()) return std::nullopt;
-        if (field == 14) utimeField = value;
-        if (field == 15) stimeField = value;
-        if (field == 22) startField = value;
-        if (field == 24) rssField = value;
+        switch (field) {
+        case 4: ppidField = value; break;
+        case 14: utimeField = value; break;
+        case 15: stimeField = value; break;
+        case 16: cutimeField = value; break;
+        case 17: cstimeField = value; break;
+        case 22: startField = value; break;
+        case 24: rssField = value; break;
+        default: break;
+        }
     }
+    auto ppid = parseSigned(ppidField);
     auto utime = parseUnsigned(utimeField);
     auto stime = parseUnsigned(stimeField);
+    auto cutime = parseSigned(cutimeField);  // printed as signed clock_t
+    auto cstime = parseSigned(cstimeField);
     auto start = parseUnsigned(startField);
     auto rss = parseSigned(rssField);
-    if (!utime || !stime || !start || !rss) return std::nullopt;
+    if (!ppid || *ppid < 0 || *ppid > std::numeric_limits<std::int32_t>::max() || !utime || !stime || !cutime ||
+        !cstime || !start || !rss)
+        return std::nullopt;
+    stat.ppid = static_cast<std::int32_t>(*ppid);
     stat.utime = *utime;
     stat.stime = *stime;
+    stat.cutime = *cutime > 0 ? static_cast<std::uint64_t>(*cutime) : 0;
+    stat.cstime = *cstime > 0 ? static_cast<std::uint64_t>(*cstime) : 0;
     stat.starttime = *start;
     stat.rss = *rss > 0 ? static_cast<std::uint64_t>(*rss) : 0;
     return stat;

@@ -39,13 +39,16 @@ MemoryPressure parsePressure(std::string_view text);
 // The kernel's pressure level as the program reports it: 1 normal, 2 warning, 4 critical, 0 unknown.
 int pressureLevel(const MemoryPressure& psi, const Meminfo& meminfo);
 
-// /proc/<pid>/stat (proc(5)): "(1) pid (2) comm (3) state ... (14) utime (15) stime ... (22) starttime
-// (23) vsize (24) rss". comm is the text between the first "(" and the last ")", since it may itself
-// hold spaces and parentheses.
+// /proc/<pid>/stat (proc(5), do_task_stat in fs/proc/array.c): "(1) pid (2) comm (3) state (4) ppid
+// ... (14) utime (15) stime (16) cutime (17) cstime ... (22) starttime (23) vsize (24) rss". comm is the
+// text between the first "(" and the last ")", since it may itself hold spaces and parentheses.
+// cutime and cstime hold the time of the children this process has waited for.
 struct PidStat {
     std::int32_t pid = 0;
     std::string_view comm;
-    std::uint64_t utime = 0, stime = 0;  // clock ticks
+    std::int32_t ppid = 0;
+    std::uint64_t utime = 0, stime = 0;    // clock ticks
+    std::uint64_t cutime = 0, cstime = 0;  // clock ticks
     std::uint64_t starttime = 0;         // clock ticks after boot
     std::uint64_t rss = 0;               // pages
     bool operator==(const PidStat&) const = default;

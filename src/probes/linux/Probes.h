@@ -5,6 +5,7 @@
 // failure only through their result.
 
 #include <cstdint>
+#include <vector>
 
 #include "probes/linux/ProbeRoots.h"
 
@@ -14,10 +15,12 @@ class ProcessStatCache;
 
 struct VLProcess {
     std::int32_t pid;
-    std::uint64_t start;    // start time in clock ticks after boot; tells two users of one pid apart
-    std::uint64_t time_ns;  // user + system time since the process started
-    std::uint64_t resident; // bytes
-    char name[128];         // zero-terminated
+    std::int32_t ppid;          // the parent that will wait for it
+    std::uint64_t start;        // start time in clock ticks after boot; tells two users of one pid apart
+    std::uint64_t time_ns;      // user + system time since the process started
+    std::uint64_t children_ns;  // user + system time of the children it has waited for
+    std::uint64_t resident;     // bytes
+    char name[128];             // zero-terminated
 };
 
 struct VLMemory {
@@ -36,12 +39,16 @@ std::int32_t vl_cpu(const ProbeRoots& roots, std::uint32_t* out, std::uint32_t m
 
 VLMemory vl_memory(const ProbeRoots& roots);
 
-// Fills records from out[0] in ascending pid order and returns how many. With a cache, the
-// /proc/<pid>/stat descriptors stay open between calls, which makes a call several times cheaper.
-std::int32_t vl_processes(const ProbeRoots& roots, VLProcess* out, std::int32_t capacity,
-                          ProcessStatCache* cache = nullptr);
+// Fills records from out[0] with every process in ascending pid order and returns how many. `out`
+// grows when the machine has more processes than it holds and never shrinks, so a steady machine
+// costs no allocation. With a cache, the /proc/<pid>/stat descriptors stay open between calls,
+// which makes a call several times cheaper.
+std::int32_t vl_processes(const ProbeRoots& roots, std::vector<VLProcess>& out, ProcessStatCache* cache = nullptr);
 
-// The number of processes now, for sizing the buffer; 0 when procfs cannot be listed.
+// A moment given as seconds after boot (CLOCK_BOOTTIME) in the units of VLProcess::start.
+std::uint64_t vl_start_units(double secondsAfterBoot);
+
+// The number of processes now; 0 when procfs cannot be listed.
 std::int32_t vl_process_count(const ProbeRoots& roots);
 
 // The interface's index with its cumulative byte counters when it is up and running, else 0 with

@@ -11,12 +11,11 @@ namespace vantelo {
 // re-read it with pread: opening is most of what reading a process costs. A descriptor belongs to
 // one process, so a pid that was reused fails with ESRCH and is opened afresh. Also remembers the
 // full names found for 15-byte kernel names, which otherwise cost two more reads per tick.
-// Everything is sized at creation; a call allocates nothing.
+// Grows with the machine's process count and never shrinks, so a steady machine costs no
+// allocation.
 class ProcessStatCache {
 public:
-    // `capacity` processes at most; descriptors are kept open only up to what the open-file
-    // limit leaves room for.
-    explicit ProcessStatCache(std::int32_t capacity);
+    ProcessStatCache();
     ~ProcessStatCache();
     ProcessStatCache(const ProcessStatCache&) = delete;
     ProcessStatCache& operator=(const ProcessStatCache&) = delete;
@@ -24,7 +23,7 @@ public:
     std::int32_t openDescriptors() const { return openDescriptors_; }
 
 private:
-    friend std::int32_t vl_processes(const ProbeRoots&, VLProcess*, std::int32_t, ProcessStatCache*);
+    friend std::int32_t vl_processes(const ProbeRoots&, std::vector<VLProcess>&, ProcessStatCache*);
 
     struct Entry {
         std::int32_t pid;
@@ -34,10 +33,14 @@ private:
         char name[128];
     };
 
+    // Lets `wanted` descriptors stay open when the open-file limit can be raised that far.
+    void allowDescriptors(std::int32_t wanted);
+
     std::vector<Entry> entries_, next_;  // ascending pid
     std::int32_t count_ = 0;
     std::vector<std::int32_t> ids_;
     std::int32_t maxDescriptors_ = 0;
+    bool limitExhausted_ = false;
     std::int32_t openDescriptors_ = 0;
 };
 

@@ -26,27 +26,17 @@ std::optional<std::int32_t> pidOf(const char* entryName) {
     return static_cast<std::int32_t>(*value);
 }
 
-// The lowest `capacity` numeric entries of procfs in ascending order: what the kernel's own
-// ascending listing gives when cut at `capacity`, and the same for a fixture tree in any order.
-std::int32_t listPids(const ProbeRoots& roots, std::int32_t* ids, std::int32_t capacity) {
+// Every numeric entry of procfs, ascending: the kernel lists them in pid order, a fixture tree in
+// any order. Listing all of them matters: after pid numbers wrap, the newest processes may have
+// any pid, and without the wrap they have the highest.
+void listPids(const ProbeRoots& roots, std::vector<std::int32_t>& ids) {
+    ids.clear();
     DIR* dir = ::opendir(roots.procfs.c_str());
-    if (!dir) return 0;
-    std::int32_t n = 0;
-    while (dirent* entry = ::readdir(dir)) {
-        auto pid = pidOf(entry->d_name);
-        if (!pid) continue;
-        if (n < capacity) {
-            ids[n++] = *pid;
-            std::push_heap(ids, ids + n);
-        } else if (*pid < ids[0]) {
-            std::pop_heap(ids, ids + n);
-            ids[n - 1] = *pid;
-            std::push_heap(ids, ids + n);
-        }
-    }
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir))
+        if (auto pid = pidOf(entry->d_name)) ids.push_back(*pid);
     ::closedir(dir);
-    std::sort_heap(ids, ids + n);
-    return n;
+    if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
 }
 
 std::string_view basenameOf(std::string_view path) {
@@ -103,27 +93,48 @@ std::uint64_t ticksToNanoseconds(std::uint64_t ticks) {
 
 void fill(VLProcess& record, const PidStat& stat) {
     record.pid = stat.pid;
+    record.ppid = stat.ppid;
     record.start = stat.starttime;
     record.time_ns = ticksToNanoseconds(stat.utime + stat.stime);
+    record.children_ns = ticksToNanoseconds(stat.cutime + stat.cstime);
     record.resident = stat.rss * pageSize();
 }
 
 }  // namespace
 
-ProcessStatCache::ProcessStatCache(std::int32_t capacity)
-    : entries_(static_cast<std::size_t>(std::max(capacity, 0))),
-      next_(entries_.size()),
-      ids_(entries_.size()) {
-    rlimit limit{};
-    // Leave room for everything else the process opens.
-    constexpr rlim_t reserve = 256;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur > reserve)
-        maxDescriptors_ = static_cast<std::int32_t>(std::min<rlim_t>(limit.rlim_cur - reserve, INT32_MAX));
-}
+ProcessStatCache::ProcessStatCache() { allowDescriptors(0); }
 
 ProcessStatCache::~ProcessStatCache() {
     for (std::int32_t i = 0; i < count_; ++i)
         if (entries_[i].fd >= 0) ::close(entries_[i].fd);
+}
+
+void ProcessStatCache::allowDescriptors(std::int32_t wanted) {
+    // Leave room for everything else the process opens.
+    constexpr rlim_t reserve = 256;
+    if (wanted <= maxDescriptors_ && maxDescriptors_ > 0) return;
+    if (limitExhausted_) return;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        limitExhausted_ = true;
+        return;
+    }
+    // Ask for twice what is wanted now, so a growing machine does not ask every tick.
+    const rlim_t desired = static_cast<rlim_t>(wanted) * 2 + reserve;
+    if (limit.rlim_cur < desired && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = std::min(desired, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur >= limit.rlim_max) limitExhausted_ = true;
+    maxDescriptors_ =
+        limit.rlim_cur > reserve ? static_cast<std::int32_t>(std::min<rlim_t>(limit.rlim_cur - reserve, INT32_MAX)) : 0;
+}
+
+std::uint64_t vl_start_units(double secondsAfterBoot) {
+    if (!(secondsAfterBoot > 0)) return 0;
+    // The kernel truncates a start time to whole ticks; so does this.
+    return static_cast<std::uint64_t>(secondsAfterBoot * static_cast<double>(clockTicksPerSecond()));
 }
 
 std::int32_t vl_process_count(const ProbeRoots& roots) {
@@ -136,18 +147,16 @@ std::int32_t vl_process_count(const ProbeRoots& roots) {
     return n;
 }
 
-std::int32_t vl_processes(const ProbeRoots& roots, VLProcess* out, std::int32_t capacity, ProcessStatCache* cache) {
-    if (capacity <= 0) return 0;
-    if (cache && capacity > static_cast<std::int32_t>(cache->ids_.size())) cache = nullptr;
+std::int32_t vl_processes(const ProbeRoots& roots, std::vector<VLProcess>& out, ProcessStatCache* cache) {
     std::vector<std::int32_t> temporaryIds;
-    std::int32_t* ids = nullptr;
+    std::vector<std::int32_t>& ids = cache ? cache->ids_ : temporaryIds;
+    listPids(roots, ids);
+    const auto listed = static_cast<std::int32_t>(ids.size());
+    if (out.size() < ids.size()) out.resize(ids.size());
     if (cache) {
-        ids = cache->ids_.data();
-    } else {
-        temporaryIds.resize(static_cast<std::size_t>(capacity));
-        ids = temporaryIds.data();
+        if (cache->next_.size() < ids.size()) cache->next_.resize(ids.size());
+        cache->allowDescriptors(listed);
     }
-    const std::int32_t listed = listPids(roots, ids, capacity);
 
     std::int32_t filled = 0, kept = 0, old = 0;
     char buffer[1024];
