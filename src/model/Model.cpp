@@ -265,10 +265,11 @@ std::optional<pid_t> Model::workerPid() {
 
 // Gauges.
 
-void Model::reloadRecipes() {
+std::vector<std::string> Model::reloadRecipes() {
     GaugeFolderListing listing = readGaugeFolder(recipesDirectory_);
     setRecipes(std::move(listing.gauges));
     if (auto text = invalidGaugesIssue(listing.invalidFiles)) setIssue(std::move(text));
+    return std::move(listing.invalidFiles);
 }
 
 std::string Model::save(Recipe recipe, const std::string& pane, const std::optional<std::string>& id) {

@@ -103,8 +103,8 @@ public:
     // Adds an item's name or gauge id at the end of the pins, or removes every occurrence.
     void setPinned(const std::string& item, bool pinned);
 
-    // Gauges; each throws Failure.
-    void reloadRecipes();
+    // Gauges; each throws Failure. A reload returns the names of the files it found invalid.
+    std::vector<std::string> reloadRecipes();
     std::string save(Recipe recipe, const std::string& pane, const std::optional<std::string>& id = std::nullopt);
     void remove(const std::string& id);
 

@@ -9,6 +9,7 @@
 #include "ui/AppDelegate.h"
 #include "ui/QuitOnSignal.h"
 #include "ui/SingleInstance.h"
+#include "ui/theme/Accessibility.h"
 
 namespace vantelo {
 
@@ -26,6 +27,8 @@ int runApplication(int argc, char** argv) {
     QApplication::setApplicationName("Vantelo");
     // A tray program keeps running with every window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the accessibility bridge asks for the first interface.
+    installAccessibility();
 
     // A second launch brings the running copy forward and ends before it starts anything.
     SingleInstance instance;

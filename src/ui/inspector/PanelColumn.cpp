@@ -30,7 +30,6 @@ enum ColumnSlot {
     memorySlot,
     diskSlot,
     gaugesSlot,
-    wishSlot,
     columnSlots
 };
 
@@ -40,10 +39,8 @@ int slotOf(PanelColumn::Place place) {
             return editorSlot;
         case PanelColumn::Place::savedGauges:
             return gaugesSlot;
-        case PanelColumn::Place::wishArea:
-            return wishSlot;
     }
-    return wishSlot;
+    return gaugesSlot;
 }
 
 }  // namespace
@@ -136,7 +133,14 @@ void PanelColumn::applyTheme(const InstrumentTheme& theme) {
 void PanelColumn::scrollToWhenPlaced(std::function<QWidget*()> widget) {
     QTimer::singleShot(0, this, [this, widget = std::move(widget)] {
         body_->layout()->activate();
-        if (QWidget* target = widget()) ensureWidgetVisible(target, 0, 0);
+        QWidget* target = widget();
+        if (!target || !target->isVisibleTo(body_)) return;
+        const int top = target->mapTo(body_, QPoint(0, 0)).y();
+        const int bottom = top + target->height();
+        QScrollBar* bar = verticalScrollBar();
+        // Down only as far as shows its bottom, never past its top.
+        if (bottom > bar->value() + viewport()->height()) bar->setValue(bottom - viewport()->height());
+        if (top < bar->value()) bar->setValue(top);
     });
 }
 

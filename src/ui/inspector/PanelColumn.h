@@ -23,12 +23,12 @@ class PanelSection;
 class SystemRowsView;
 
 // The inspector's scrolling column: the place of the gauge editor, the view's sections (or the
-// wait for a first Reading), the saved gauges and the wish area, in that order. The sections are
-// built once and kept; the places take widgets built elsewhere.
+// wait for a first Reading) and the saved gauges, in that order. The sections are built once and
+// kept; the places take widgets built elsewhere.
 class PanelColumn : public QScrollArea {
     Q_OBJECT
 public:
-    enum class Place { gaugeEditor, savedGauges, wishArea };
+    enum class Place { gaugeEditor, savedGauges };
 
     explicit PanelColumn(QWidget* parent = nullptr);
     ~PanelColumn() override;
@@ -44,7 +44,8 @@ public:
     // line says why).
     void showRecorderRefused(bool refused);
     void applyTheme(const InstrumentTheme& theme);
-    // Once the layout has placed a widget that was only just made.
+    // Once the layout has placed a widget that was only just made: as much of it as fits, its top
+    // first.
     void scrollToWhenPlaced(std::function<QWidget*()> widget);
 
     CpuSection* cpu() const { return cpu_; }

@@ -360,6 +360,20 @@ TEST_F(FloatingEndToEnd, TheChipMeterFloatsWithoutAFrameAndClosesFromItsShortcut
     ASSERT_TRUE(eventually([&] { return !popupShown(); }));
     screenshot("floating-chip.png");
 
+    // It is on every workspace: the user's next desktop shows it too, and so does the first again.
+    EXPECT_NE(x("xprop -id " + panel->id + " _NET_WM_DESKTOP").find("= 4294967295"), std::string::npos)
+        << x("xprop -id " + panel->id + " _NET_WM_DESKTOP");
+    const auto shownHere = [&] {
+        const auto visible = windows("--onlyvisible --class vantelo");
+        return std::any_of(visible.begin(), visible.end(), [&](const Window& w) { return w.id == panel->id; });
+    };
+    for (const char* desktop : {"1", "2", "0"}) {
+        SCOPED_TRACE(desktop);
+        x(std::string("xdotool set_desktop ") + desktop);
+        ASSERT_TRUE(eventually([&] { return x("xdotool get_desktop").rfind(desktop, 0) == 0; }));
+        EXPECT_TRUE(eventually(shownHere));
+    }
+
     // A click gives it the keyboard; its close shortcut closes it.
     click(panel->x + panel->width / 2, panel->y + panel->height - 6);
     x("xdotool key ctrl+w");
