@@ -64,21 +64,22 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
             std::ostream& err) {
     const auto from = parseTimePoint(options.since, now);
     if (!from) {
-        complain(err, std::string("--since: expected ") + timePointForms + ", not \"" + options.since + "\"");
+        complain(err, std::string("--since: expected ") + timePointForms + ", not " + quotedArgument(options.since));
         return exitUsage;
     }
     Date until = now;
     if (options.until) {
         auto parsed = parseTimePoint(*options.until, now);
         if (!parsed) {
-            complain(err, std::string("--until: expected ") + timePointForms + ", not \"" + *options.until + "\"");
+            complain(err,
+                     std::string("--until: expected ") + timePointForms + ", not " + quotedArgument(*options.until));
             return exitUsage;
         }
         until = *parsed;
     }
     if (until < *from) {
-        complain(err, "--until " + options.until.value_or("now") + " is before the start of the period (--since " +
-                          options.since + ")");
+        complain(err, "--until " + (options.until ? quotedArgument(*options.until) : "now") +
+                          " is before the start of the period (--since " + quotedArgument(options.since) + ")");
         return exitUsage;
     }
     std::error_code ec;
