@@ -71,6 +71,16 @@ struct Sandbox {
 
 const InspectorPanel::Machine machine{8, 16ull << 30};
 
+// The recent minute's slot of the newest Reading whose disk writes stand out.
+int diskSpikeSlot(const std::vector<Reading>& history) {
+    const MinuteEvidence minute = MinuteEvidence::from(history, history.back().date);
+    for (int slot = MinuteEvidence::slotCount - 1; slot >= 0; --slot) {
+        const auto written = minute.value(Signal::write, slot);
+        if (written && *written > 1e7) return slot;
+    }
+    return MinuteEvidence::slotCount - 1;
+}
+
 }  // namespace
 
 std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qreal scale) {
@@ -105,6 +115,9 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
             column->verticalScrollBar()->setValue(minute->mapTo(column->widget(), QPoint(0, 0)).y() - 24);
             minute->slider()->setValue(22);
             out.push_back({"inspector-minute" + variant, render(panel, scale)});
+            // The cursor on the newest disk spike, whose writer the minute names.
+            minute->slider()->setValue(diskSpikeSlot(history));
+            out.push_back({"inspector-minute-disk-spike" + variant, render(panel, scale)});
             panel.cpuSection()->setShowingMinute(false);
             column->verticalScrollBar()->setValue(0);
         }

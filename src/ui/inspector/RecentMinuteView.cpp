@@ -147,6 +147,16 @@ RecentMinuteView::RecentMinuteView(QWidget* parent) : QWidget(parent) {
     topRow->addStretch(1);
     topRow->addWidget(contributors_);
     layout->addWidget(top_);
+    writer_ = new QWidget(this);
+    auto* writerRow = new QHBoxLayout(writer_);
+    writerRow->setContentsMargins(0, 0, 0, 0);
+    writerLabel_ = new QLabel(QStringLiteral("Top disk writer"), writer_);
+    topWriter_ = sectionLabel(writer_, "minuteDiskWriter");
+    topWriter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    writerRow->addWidget(writerLabel_);
+    writerRow->addStretch(1);
+    writerRow->addWidget(topWriter_);
+    layout->addWidget(writer_);
 
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         minute_.inspect(value, shown_);
@@ -174,10 +184,12 @@ void RecentMinuteView::applyTheme(const InstrumentTheme& theme) {
     setFont(caption);
     heading_->setFont(headline);
     setTextColour(heading_, theme.ink);
-    for (QLabel* l : {time_, note_, contributors_, latest_, earlier_, topLabel_}) l->setFont(caption);
+    for (QLabel* l : {time_, note_, contributors_, latest_, earlier_, topLabel_, writerLabel_, topWriter_})
+        l->setFont(caption);
     setTextColour(time_, theme.ink);
     setTextColour(contributors_, theme.ink);
-    for (QLabel* l : {earlier_, latest_, topLabel_}) setTextColour(l, theme.muted);
+    setTextColour(topWriter_, theme.ink);
+    for (QLabel* l : {earlier_, latest_, topLabel_, writerLabel_}) setTextColour(l, theme.muted);
     styleLinkButton(resume_, theme, caption);
     styleLinkButton(peak_, theme, caption);
     rows_->setFont(caption);
@@ -219,9 +231,12 @@ void RecentMinuteView::render() {
     note_->setVisible(note.has_value());
     // An empty slot is news; a slot whose processes were all idle is a quiet detail.
     setTextColour(note_, note == "No measured CPU contributors" ? theme_.muted : theme_.ink);
-    divider_->setVisible(!note);
+    const std::string writer = shown_.topDiskWriter(index);
+    divider_->setVisible(!note || !writer.empty());
     top_->setVisible(!note);
     if (!note) contributors_->setText(QString::fromStdString(shown_.contributors(index)));
+    topWriter_->setText(QString::fromStdString(writer));
+    writer_->setVisible(!writer.empty());
 }
 
 }  // namespace vantelo
