@@ -6,8 +6,9 @@ with a datagram socket as its standard output for at least 60 ticks, and reports
 tick from /proc/<pid>/stat and its memory from /proc/<pid>/smaps_rollup. Beside it, over the same
 ticks, runs the Sampler alone on the same cadence (build/bench/bin/sampler_cadence), the baseline
 the loop's own cost shows against, and the kernel's floor (build/bench/bin/proc_floor: listing /proc
-and one pread of each process's kept-open /proc/<pid>/stat per tick, nothing else), with the
-recorder's cost as a multiple of that floor; then the back-to-back figures of bench_recorder_tick.
+and one pread of each process's kept-open /proc/<pid>/stat per tick, nothing else; and the same
+with a pread of each process's /proc/<pid>/io too), with the recorder's cost as a multiple of those
+floors; then the back-to-back figures of bench_recorder_tick.
 Everything it starts is ended and reaped before it exits.
 
 Usage: flock /tmp/vantelo-build.lock python3 bench/recorder_cost.py [--ticks 60] [--extra 700]
@@ -84,6 +85,7 @@ def main():
     recorder = None
     baseline = None
     floor = None
+    floor_io = None
     data = tempfile.TemporaryDirectory(prefix="vantelo-bench-")
     ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_DGRAM)
     try:
@@ -100,11 +102,14 @@ def main():
                                     stdin=subprocess.DEVNULL)
         floor = subprocess.Popen([os.path.join(ROOT, "build/bench/bin/proc_floor"), str(os.getpid())],
                                  stdin=subprocess.DEVNULL)
+        floor_io = subprocess.Popen([os.path.join(ROOT, "build/bench/bin/proc_floor"), str(os.getpid()), "--io"],
+                                    stdin=subprocess.DEVNULL)
 
         ours.recv(1 << 20)  # the first Reading: start-up is behind us
         start_stat, start_run, start_wall = proc_stat(recorder.pid), thread_runtime(recorder.pid), time.monotonic()
         base_start, base_run_start = proc_stat(baseline.pid), thread_runtime(baseline.pid)
         floor_start, floor_run_start = proc_stat(floor.pid), thread_runtime(floor.pid)
+        floor_io_run_start = thread_runtime(floor_io.pid)
         sizes = []
         delays = []
         for _ in range(args.ticks):
@@ -114,16 +119,17 @@ def main():
         end_stat, end_run, end_wall = proc_stat(recorder.pid), thread_runtime(recorder.pid), time.monotonic()
         base_end, base_run_end = proc_stat(baseline.pid), thread_runtime(baseline.pid)
         floor_end, floor_run_end = proc_stat(floor.pid), thread_runtime(floor.pid)
+        floor_io_run_end = thread_runtime(floor_io.pid)
         mem = memory(recorder.pid)
         base_mem = memory(baseline.pid)
-        for p in (recorder, baseline, floor):
+        for p in (recorder, baseline, floor, floor_io):
             p.send_signal(signal.SIGKILL)
             p.wait()
-        recorder = baseline = floor = None
+        recorder = baseline = floor = floor_io = None
         # Same crowd, recorder gone: what the Sampler alone costs per sample.
         benchmarks = sampler_benchmark()
     finally:
-        for p in (recorder, baseline, floor):
+        for p in (recorder, baseline, floor, floor_io):
             if p:
                 p.send_signal(signal.SIGKILL)
                 p.wait()
@@ -155,6 +161,10 @@ def main():
           f"stat utime+stime {floor_cpu / ticks * 1000:.2f} ms)")
     if floor_run > 0:
         print(f"recorder over the floor: {recorder_run / floor_run:.2f}x (schedstat)")
+    floor_io_run = (floor_io_run_end - floor_io_run_start) / ticks / 1e6
+    print(f"floor with io (pread each kept-open stat and io), same window: {floor_io_run:.2f} ms per tick (schedstat)")
+    if floor_io_run > 0:
+        print(f"recorder over the floor with io: {recorder_run / floor_io_run:.2f}x (schedstat)")
     print(f"memory: Rss {mem.get('Rss', 0) / 1024:.1f} MB, Pss {mem.get('Pss', 0) / 1024:.1f} MB "
           f"(anon {mem.get('Pss_Anon', 0) / 1024:.1f}, file {mem.get('Pss_File', 0) / 1024:.1f}), "
           f"peak Rss {mem.get('VmHWM', 0) / 1024:.1f} MB, threads {mem.get('Threads', 0)}")
