@@ -4,6 +4,7 @@
 
 #include "model/History.h"
 #include "model/Journal.h"
+#include "record/JournalFiles.h"
 #include "record/JournalNames.h"
 #include "record/ReadingJson.h"
 #include "record/ReadingSamples.h"
@@ -35,11 +36,14 @@ void BM_MergeFastPathFullHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeFastPathFullHistory);
 
-// Start-up at the end of an hour: two full hour files of realistic readings, of which the last
-// fifteen minutes count.
+// Start-up with two full hour files of realistic readings, of which the last fifteen minutes count.
+// Argument 0: whether the previous hour is compressed, as the recorder leaves a closed hour.
+// Argument 1: the seconds into the current hour at which the restore runs: at its end the current
+// hour alone holds the fifteen minutes; ten minutes in, the last frames of the previous hour do too.
 void BM_RestoreTwoFullHourFiles(benchmark::State& state) {
     test::TempDir dir;
-    const Date now = Date::fromUnix(1800000000.0 - 1800000000 % 3600 + 3599);
+    const bool compressed = state.range(0) != 0;
+    const Date now = Date::fromUnix(1800000000.0 - 1800000000 % 3600 + static_cast<double>(state.range(1)));
     const std::int64_t hour = hourIndex(now);
     Reading sample = test::realisticReading();
     for (std::int64_t file : {hour - 1, hour}) {
@@ -47,9 +51,11 @@ void BM_RestoreTwoFullHourFiles(benchmark::State& state) {
         const Date start = Date::fromUnix(static_cast<double>(file) * 3600);
         for (int i = 0; i < 1800; ++i) {
             sample.date = start + 2.0 * i;
+            sample.cpu = i % 97;
             out << *encodeReading(sample) << '\n';
         }
     }
+    if (compressed && compressJournalHour(dir.path(), hour - 1)) state.SkipWithError("cannot compress the hour");
     std::size_t restored = 0;
     for (auto _ : state) {
         auto readings = readRecentJournal(dir.path(), now);
@@ -58,7 +64,13 @@ void BM_RestoreTwoFullHourFiles(benchmark::State& state) {
     }
     state.counters["readings"] = static_cast<double>(restored);
 }
-BENCHMARK(BM_RestoreTwoFullHourFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreTwoFullHourFiles)
+    ->ArgNames({"compressed", "second"})
+    ->Args({0, 3599})
+    ->Args({1, 3599})
+    ->Args({0, 600})
+    ->Args({1, 600})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantelo

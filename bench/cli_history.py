@@ -1,24 +1,30 @@
 #!/usr/bin/env python3
-"""How long `vantelo-cli history --since 24h --json` (or `--openmetrics`) takes over a full day's journal.
+"""How long `vantelo-cli history --since 24h` takes over a full day's journal, and its peak memory.
 
-Writes 43 200 readings (one every 2 s for 24 hours, ending now) shaped like a busy desktop's:
-36 processes, a dozen processCPU entries, four links, a traffic sample and every optional field,
-about 4 KB a line, into hour files of a temporary data directory. Then runs the release build's
-vantelo-cli over it several times with its output to /dev/null and reports each wall-clock time
-and the best, and the largest resident set. In the same run it times `cat` of the same hour files
-to /dev/null, the floor any reader of them pays, and prints the CLI's best over cat's best. The
-temporary directory is removed at the end.
+Writes 43 200 readings (one every 2 s for 24 hours, ending now) shaped like a busy desktop's as the
+recorder writes them: 36 processes of which a few are busy, a dozen processCPU entries, 16 cores,
+four links, a traffic sample and every optional field, the figures varying from Reading to Reading
+as measured ones do (about 3.5 KB a line), into hour files of a temporary data directory. With
+--compressed every hour but the newest is then compressed as the recorder leaves a closed hour
+(build/bench/bin/compress_hours), and the day's bytes on disk are printed. Then runs the release
+build's vantelo-cli over it several times in the chosen form with its output to /dev/null and
+reports each wall-clock time and the best, and the largest resident set. In the same run it times
+`cat` of the same files to /dev/null (`zstdcat` of the compressed ones), the floor any reader of
+them pays, and, with --baseline, another vantelo-cli (an older build) over the same files.
 
-With --format openmetrics it times the backfill file instead, which gathers the whole day before
-writing it, and checks that it ends with "# EOF".
+With --new-names N every Reading names N processes never seen before (one hour of that is the
+test of an OpenMetrics history whose memory must not grow with the names). The temporary directory
+is removed at the end.
 
-Usage: flock /tmp/vantelo-build.lock python3 bench/cli_history.py [--runs 5] [--format json|openmetrics]
-       [--cli build/bench/bin/vantelo-cli]
+Usage: vlock python3 bench/cli_history.py [--runs 5] [--format json|table|csv|top|openmetrics]
+       [--compressed] [--lines 43200] [--new-names 0] [--cli build/bench/bin/vantelo-cli]
+       [--baseline other/vantelo-cli]
 """
 
 import argparse
 import json
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -59,36 +65,50 @@ def run_measured(command, env, stdout):
     return done, float(elapsed), int(peak) / 1024
 
 
-def reading(date, i):
-    processes = [{"pid": 1000 + k, "name": f"process-{k}", "cpu": round(0.37 * k + (i % 7) * 0.01, 6),
-                  "resident": 1.5e6 * (k + 1)} for k in range(36)]
+def measured(rng, scale):
+    """A figure as the recorder writes one it computed: the shortest text of a double."""
+    return rng.random() * scale
+
+
+def reading(date, i, new_names=0):
+    rng = random.Random(i)
+    busy = set(rng.sample(range(36), 6))
+    processes = [{"pid": 1000 + k, "name": f"process-{k}",
+                  "cpu": measured(rng, 40) if k in busy else 0,
+                  "resident": 4096 * (300 * (k + 1) + (i // 60) % 7 * k)} for k in range(36)]
+    process_cpu = {f"name/{k}": measured(rng, 20) for k in range(12)}
+    for n in range(new_names):
+        process_cpu[f"job-{i}-{n}"] = measured(rng, 5)
     return {
         "date": date - REFERENCE, "session": "6BA7B810-9DAD-41D1-80B4-00C04FD430C8",
-        "cpu": 23.456789, "user": 15.1, "system": 8.356789,
-        "cores": [3.125 * k + 0.1 for k in range(16)],
+        "cpu": measured(rng, 100), "user": measured(rng, 60), "system": measured(rng, 30),
+        "cores": [measured(rng, 100) for _ in range(16)],
         "processes": processes,
-        "processCPU": {f"name/{k}": 1.0 / (k + 3) for k in range(12)},
-        "memory": 8.123e9, "wired": 1.2e9, "compressed": 3.0e8, "swap": 1.0e8,
-        "pressure": 1, "thermal": 0, "interface": "eth0 + wlan0",
-        "received": 1.234e12, "sent": 5.6e11, "rx": 12345.6, "tx": 789.1,
+        "processCPU": process_cpu,
+        "memory": 4096 * (2000000 + i % 5000), "wired": 4096 * (300000 + i % 300), "compressed": 0,
+        "swap": 4096 * 25000, "pressure": 1, "thermal": 0, "interface": "eth0 + wlan0",
+        "received": 1234567890123 + 5000 * i, "sent": 98765432101 + 700 * i,
+        "rx": measured(rng, 20000), "tx": measured(rng, 2000),
         "links": [
-            {"device": "eth0", "transport": "Ethernet", "received": 1234567890123, "sent": 98765432101,
-             "down": 12000.5, "up": 700.25},
+            {"device": "eth0", "transport": "Ethernet", "received": 1234567890123 + 5000 * i,
+             "sent": 98765432101 + 700 * i, "down": measured(rng, 20000), "up": measured(rng, 2000)},
             {"device": "usb0", "transport": "USB Ethernet", "received": 1000, "sent": 2000},
             {"device": "wlan0", "transport": "Wi-Fi", "received": 18446744073709551615,
-             "sent": 9223372036854775808, "down": 345.1, "up": 89.9},
+             "sent": 9223372036854775808, "down": measured(rng, 500), "up": measured(rng, 100)},
             {"device": "wwan0", "transport": "Cellular", "received": 0, "sent": 0, "down": 0.0, "up": 0.0},
         ],
-        "defaultDevice": "eth0", "clusterMHz": {"ECPU": 1020.5, "PCPU": 3204.25},
-        "traffic": {"date": date - REFERENCE - 0.5, "rows": [{"name": "firefox", "down": 4000.5, "up": 300},
-                                                             {"name": "ssh", "down": 12, "up": 40.75}]},
-        "recorderDelayDate": date - REFERENCE - 0.01, "recorderDelay": 0.0123,
-        "swapOutPagesPerSecond": 0.5, "diskCapacity": 4.99e11, "diskFree": 1.23e11,
-        "diskRead": 4096.0, "diskWrite": 81920.5, "gpu": 12.0, "battery": 87.5,
+        "defaultDevice": "eth0", "clusterMHz": {"ECPU": measured(rng, 2000), "PCPU": measured(rng, 3500)},
+        "traffic": {"date": date - REFERENCE - 0.5 - 2 * (i % 4),
+                    "rows": [{"name": "firefox", "down": measured(rng, 5000), "up": measured(rng, 500)},
+                             {"name": "ssh", "down": measured(rng, 50), "up": measured(rng, 50)}]},
+        "recorderDelayDate": date - REFERENCE - 0.0005, "recorderDelay": measured(rng, 0.002),
+        "swapOutPagesPerSecond": 0, "diskCapacity": 499963174912, "diskFree": 123456789504 - 4096 * (i // 30),
+        "diskRead": measured(rng, 100000), "diskWrite": measured(rng, 400000), "gpu": measured(rng, 30),
+        "battery": 87.5,
     }
 
 
-def write_journal(history, count, now):
+def write_journal(history, count, now, new_names=0):
     os.makedirs(history)
     files = {}
     for i in range(count - 1, -1, -1):
@@ -96,53 +116,77 @@ def write_journal(history, count, now):
         hour = int(date) // 3600
         if hour not in files:
             files[hour] = open(os.path.join(history, f"{hour}.jsonl"), "w")
-        files[hour].write(json.dumps(reading(date, i), separators=(",", ":")) + "\n")
+        files[hour].write(json.dumps(reading(date, i, new_names), separators=(",", ":")) + "\n")
     for f in files.values():
         f.close()
+
+
+FORMS = {"json": ["--json"], "table": [], "csv": ["--csv"], "top": ["--top", "10"], "openmetrics": ["--openmetrics"]}
+
+
+def timed_runs(label, command, env, runs):
+    times, peaks = [], []
+    for _ in range(runs):
+        with open(os.devnull, "w") as sink:
+            done, elapsed, peak = run_measured(command, env, sink)
+        if done.returncode != 0:
+            sys.exit(f"{label} failed ({done.returncode}): {done.stderr}")
+        times.append(elapsed)
+        peaks.append(peak)
+    print(f"{label}: " + ", ".join(f"{t:.3f} s" for t in times) + f"; best {min(times):.3f} s; "
+          f"largest resident set {max(peaks):.1f} MB")
+    return min(times)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--lines", type=int, default=43200)
-    parser.add_argument("--format", choices=["json", "openmetrics"], default="json")
+    parser.add_argument("--format", choices=sorted(FORMS), default="json")
+    parser.add_argument("--compressed", action="store_true")
+    parser.add_argument("--new-names", type=int, default=0)
     parser.add_argument("--cli", default=os.path.join(ROOT, "build", "bench", "bin", "vantelo-cli"))
+    parser.add_argument("--baseline")
     args = parser.parse_args()
-    if not os.access(args.cli, os.X_OK):
-        sys.exit(f"no executable at {args.cli}; build it with: cmake --preset bench && cmake --build --preset bench")
+    for cli in [args.cli] + ([args.baseline] if args.baseline else []):
+        if not os.access(cli, os.X_OK):
+            sys.exit(f"no executable at {cli}; build it with: cmake --preset bench && cmake --build --preset bench")
 
     data = tempfile.mkdtemp(prefix="vantelo-cli-bench-")
+    history = os.path.join(data, "History")
     try:
         written = time.time()
-        write_journal(os.path.join(data, "History"), args.lines, written)
-        size = sum(os.path.getsize(os.path.join(data, "History", f)) for f in os.listdir(os.path.join(data, "History")))
-        print(f"journal: {args.lines} lines, {size / 1e6:.1f} MB in {len(os.listdir(os.path.join(data, 'History')))} files")
+        write_journal(history, args.lines, written, args.new_names)
+        size = sum(os.path.getsize(os.path.join(history, f)) for f in os.listdir(history))
+        print(f"journal: {args.lines} lines, {size / 1e6:.1f} MB of JSON in {len(os.listdir(history))} files")
+        if args.compressed:
+            compressor = os.path.join(ROOT, "build", "bench", "bin", "compress_hours")
+            plain, compressed = map(int, subprocess.run([compressor, history], check=True, capture_output=True,
+                                                        text=True).stdout.split())
+            on_disk = sum(os.path.getsize(os.path.join(history, f)) for f in os.listdir(history))
+            print(f"closed hours compressed: {plain / 1e6:.1f} MB to {compressed / 1e6:.2f} MB "
+                  f"({plain / compressed:.1f}x, {compressed / (args.lines * (1 - 1800 / args.lines)):.0f} B a Reading); "
+                  f"the day on disk with its newest hour plain: {on_disk / 1e6:.1f} MB")
         env = dict(os.environ, VANTELO_DATA_DIRECTORY=data)
-        command = [args.cli, "history", "--since", "24h", "--" + args.format]
-        hour_files = sorted(os.path.join(data, "History", f) for f in os.listdir(os.path.join(data, "History")))
-        times, cat_times, peaks = [], [], []
-        for _ in range(args.runs):
-            with open(os.devnull, "w") as sink:
-                catted, elapsed, _ = run_measured(["cat"] + hour_files, env, sink)
-                if catted.returncode != 0:
-                    sys.exit(f"cat failed ({catted.returncode}): {catted.stderr}")
-                cat_times.append(elapsed)
-                done, elapsed, peak = run_measured(command, env, sink)
-                times.append(elapsed)
-                peaks.append(peak)
-            if done.returncode != 0:
-                sys.exit(f"vantelo-cli failed ({done.returncode}): {done.stderr}")
-        print(f"history --since 24h --{args.format}: " + ", ".join(f"{t:.3f} s" for t in times) +
-              f"; best {min(times):.3f} s")
-        print("cat of the same files: " + ", ".join(f"{t:.3f} s" for t in cat_times) + f"; best {min(cat_times):.3f} s")
-        print(f"history over cat: {min(times) / min(cat_times):.1f}x")
-        print(f"largest resident set of any run: {max(peaks):.1f} MB")
+        command = [args.cli, "history", "--since", "24h"] + FORMS[args.format]
+        files = sorted(os.path.join(history, f) for f in os.listdir(history))
+        zst_files = [f for f in files if f.endswith(".zst")]
+        # zstd -dcf passes a plain file through as it stands.
+        floor = (["zstd", "-dcqf", "--"] if zst_files else ["cat", "--"]) + files
+        best = timed_runs(f"history --since 24h {' '.join(FORMS[args.format])}".rstrip(), command, env, args.runs)
+        floor_best = timed_runs("the same files to /dev/null (" + ("zstdcat, " if zst_files else "") + "cat)", floor,
+                                env, args.runs)
+        print(f"history over that: {best / floor_best:.1f}x")
+        if args.baseline:
+            timed_runs(f"baseline {args.baseline}", [args.baseline] + command[1:], env, args.runs)
         check = subprocess.run(command, env=env, capture_output=True)
         if args.format == "openmetrics":
             samples = sum(1 for line in check.stdout.splitlines() if not line.startswith(b"#"))
             print(f"samples written: {samples}, {len(check.stdout) / 1e6:.1f} MB")
             if not check.stdout.endswith(b"# EOF\n"):
                 sys.exit("the exposition does not end with # EOF")
+            return
+        if args.format != "json":
             return
         printed = check.stdout.count(b"\n")
         print(f"lines printed: {printed}")

@@ -10,6 +10,7 @@ constexpr std::array<Target, 17> all = {{
     {"reading", reading},
     {"reading_fields", readingFields},
     {"journal", journal},
+    {"compressed_hour", compressedHour},
     {"recipe", recipe},
     {"provider_reply", providerReply},
     {"json_file", jsonFile},

@@ -29,6 +29,7 @@ struct Target {
 void reading(std::string_view input);
 void readingFields(std::string_view input);
 void journal(std::string_view input);
+void compressedHour(std::string_view input);
 void recipe(std::string_view input);
 void providerReply(std::string_view input);
 void jsonFile(std::string_view input);

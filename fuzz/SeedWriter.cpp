@@ -2,6 +2,7 @@
 // trees, so the fuzzers start from the shapes the real files have.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "base/RegularFile.h"
 #include "folders/FolderReportJson.h"
+#include "record/CompressedHour.h"
 #include "record/ReadingJson.h"
 #include "record/ReadingSamples.h"
 
@@ -45,6 +47,27 @@ bool write(const fs::path& file, std::string_view text) {
 
 std::string line(const vantelo::Reading& reading) { return encodeReading(reading).value_or(""); }
 
+// The lines of `text` as the recorder compresses a closed hour.
+std::string compressed(std::string_view text) {
+    FILE* file = std::tmpfile();
+    if (!file) return {};
+    {
+        vantelo::CompressedHourWriter writer(::fileno(file));
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            (void)writer.add(text.substr(start, end - start));
+            start = end + 1;
+        }
+        (void)writer.finish();
+    }
+    std::string bytes;
+    std::rewind(file);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +99,9 @@ int main(int argc, char** argv) {
         {"reading_fields", "bytes", std::string(line(busy), 0, 1024)},
         {"journal", "hour", line(quiet) + "\n" + line(busy) + "\n{\"date\":1,\"cut off\n" + line(later) + "\n"},
         {"journal", "name", "6543210.jsonl\n" + line(quiet) + "\n"},
+        {"journal", "out of order", line(later) + "\n" + line(quiet) + "\n" + line(busy) + "\n" + line(quiet) + "\n"},
+        {"compressed_hour", "hour",
+         compressed(line(quiet) + "\n" + line(busy) + "\n{\"date\":1,\"cut off\n" + line(later))},
         {"recipe", "cpu", R"({"version":1,"title":"CPU","sensor":"cpu","chart":"line","pane":"CPU"})"},
         {"recipe", "processes",
          R"({"chart":"bars","processes":["firefox","Web Content"],"sensor":"processCPU","title":"Browser","version":1})"},

@@ -11,7 +11,7 @@ build=build/fuzz
 seconds="${FUZZ_SECONDS:-60}"
 # One /proc or sysfs file is at most a few pages and a Reading a few kB; journals and JSON tails
 # get room for several lines.
-declare -A maxLength=([journal]=65536 [json_file]=65536 [traffic]=16384 [proc_stat]=16384 [reading]=16384)
+declare -A maxLength=([journal]=65536 [compressed_hour]=262144 [json_file]=65536 [traffic]=16384 [proc_stat]=16384 [reading]=16384)
 json=" reading journal recipe provider_reply json_file folder_cache "
 
 rm -rf "$build/seeds"

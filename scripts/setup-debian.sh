@@ -11,7 +11,7 @@ purpose="${1:-run}"
 
 run_packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev
+  qt6-base-dev nlohmann-json3-dev libcli11-dev libsimdjson-dev libzstd-dev
   libxcb1-dev libxcb-xtest0-dev
   help2man file
   iputils-ping
@@ -36,6 +36,7 @@ test_packages=(
   appstream desktop-file-utils
   locales
   prometheus
+  zstd jq
 )
 bench_packages=(
   libbenchmark-dev

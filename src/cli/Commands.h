@@ -32,7 +32,8 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
 // Serves the journal's latest Reading to Prometheus at `listen` until SIGINT or SIGTERM.
 int exportMetrics(const std::string& listen, const std::filesystem::path& journal, std::ostream& out,
                   std::ostream& err);
-// The newest Reading of the journal's newest hour files, read from their ends.
+// The Reading of the journal dated latest, not after `now` (give or take a few seconds), from the
+// ends of the newest hour files.
 std::optional<Reading> latestJournalReading(const std::filesystem::path& journal, Date now);
 // The answer to one request: the scrape at GET /metrics, 404 elsewhere, 405 for other methods.
 HttpResponse metricsResponse(const HttpRequest& request, const std::filesystem::path& journal, Date now);

@@ -5,12 +5,12 @@
 #include <ostream>
 #include <system_error>
 
-#include "base/RegularFile.h"
 #include "cli/Commands.h"
 #include "cli/HttpServer.h"
 #include "cli/OpenMetrics.h"
-#include "model/Journal.h"
+#include "record/JournalHour.h"
 #include "record/JournalNames.h"
+#include "record/ReadingJson.h"
 
 namespace vantelo::cli {
 
@@ -24,29 +24,34 @@ void requestStop(int) { stopRequested = true; }
 }  // namespace
 
 std::optional<Reading> latestJournalReading(const std::filesystem::path& journal, Date now) {
-    // A file dated ahead of the clock is not the recorder's (it writes by this clock), so it
-    // cannot pin the answer to a planted moment.
-    const std::int64_t newest = hourIndex(now) + 1;
-    std::vector<std::int64_t> hours;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(journal, ec)) {
-        auto hour = journalHour(entry.path().filename().string());
-        if (hour && *hour <= newest) hours.push_back(*hour);
-    }
-    std::sort(hours.rbegin(), hours.rend());
+    // A line dated ahead of the clock was written before the clock was set back, or planted: it is
+    // not the machine's present. The recorder dates its lines by the same clock a moment earlier.
+    constexpr double ahead = 10;
+    const Date until = now + ahead;
     // The newest hour file is empty for a moment after the hour turns; a damaged one should not
-    // hide the one before it.
+    // hide the one before it. Older than the journal keeps is no longer the recorder's.
     constexpr std::size_t filesTried = 3;
-    // The end of a file holds its last lines many times over, however long the hour.
-    constexpr std::size_t tailBytes = 1024 * 1024;
-    constexpr std::size_t linesTried = 8;
-    const Date earliest{-std::numeric_limits<double>::infinity()}, latest{std::numeric_limits<double>::infinity()};
-    for (std::size_t i = 0; i < hours.size() && i < filesTried; ++i) {
-        auto file = readRegularFileTail((journal / journalFileName(hours[i])).c_str(), tailBytes);
-        if (!file.text) continue;
-        // The last line may be one the recorder is still writing; the one before it then serves.
-        auto lines = journalLines(*file.text, earliest, latest, linesTried);
-        if (!lines.empty()) return std::move(lines.back().reading);
+    std::error_code ec;
+    std::vector<std::int64_t> hours = journalHours(journal, hourIndex(now) - journalHoursKept, hourIndex(until), ec);
+    std::reverse(hours.begin(), hours.end());
+    if (hours.size() > filesTried) hours.resize(filesTried);
+    // The same few blocks (or the last frame) of each file whatever its length: the newest lines
+    // are at its end.
+    TailRequest request;
+    request.until = until;
+    request.maxLines = 8;
+    request.budgetBytes = 256 * 1024;
+    for (std::int64_t hour : hours) {
+        // A line of another hour is not where the recorder puts it.
+        request.from = Date::fromUnix(static_cast<double>(hour) * 3600);
+        std::vector<OwnedLine> lines = journalHourTail(journal, hour, request);
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const OwnedLine& a, const OwnedLine& b) { return b.date < a.date; });
+        for (const OwnedLine& line : lines) {
+            if (hourIndex(line.date) != hour) continue;
+            // The last line may be one the recorder is still writing; the one before it then serves.
+            if (auto reading = decodeReading(line.text); reading && reading->date == line.date) return reading;
+        }
     }
     return std::nullopt;
 }

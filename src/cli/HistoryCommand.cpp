@@ -1,12 +1,10 @@
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <span>
 #include <system_error>
 #include <vector>
 
-#include "base/RegularFile.h"
 #include "base/TimeFormat.h"
 #include "cli/Commands.h"
 #include "cli/OpenMetricsHistory.h"
@@ -16,55 +14,61 @@
 #include "findings/ProcessTable.h"
 #include "model/Journal.h"
 #include "probes/Bytes.h"
-#include "record/JournalFiles.h"
+#include "record/JournalHour.h"
+#include "record/JournalNames.h"
 
 namespace vantelo::cli {
 
 namespace {
 
-// Nothing, with a complaint, when the file cannot be read.
-std::optional<std::string> readHour(const std::filesystem::path& path, std::ostream& err) {
-    auto file = readJournalFile(path.c_str());
-    if (!file.text) complain(err, "cannot read " + path.string() + ": " + file.reason);
-    return std::move(file.text);
-}
+bool within(Date date, Date from, Date until) { return !(date < from) && !(until < date); }
 
-Date dateOf(const JournalLine& line) { return line.reading.date; }
-Date dateOf(const DatedLine& line) { return line.date; }
-
-// Calls `visit` with every line `linesOf` finds in an hour file of the period, in date order, one
-// hour file at a time, so a day's journal is never held at once.
-template <typename LinesOf, typename Visit>
-void visitPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err, LinesOf linesOf,
-                 Visit visit) {
-    const std::int64_t first = hourIndex(from), last = hourIndex(until);
-    std::vector<std::int64_t> hours;
+// Calls `visit` with the lines of the period in date order, a batch at a time: an hour's files
+// are read a block or a frame at a time and each batch is copied out of them, so neither a day nor
+// an hour is ever held, and a batch is still large enough to share its decoding between two
+// threads. Each problem with a file is said once, when its hour is done.
+template <typename Visit>
+void visitPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err, Visit visit) {
+    constexpr std::size_t batchLines = 512;
+    constexpr std::size_t batchBytes = 2 * 1024 * 1024;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(journal, ec)) {
-        auto hour = journalHour(entry.path().filename().string());
-        if (hour && *hour >= first && *hour <= last) hours.push_back(*hour);
-    }
+    const std::vector<std::int64_t> hours = journalHours(journal, hourIndex(from), hourIndex(until), ec);
     if (ec) complain(err, "cannot list " + journal.string() + ": " + ec.message());
-    std::sort(hours.begin(), hours.end());
 
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::vector<std::string_view> lines;
+    auto flush = [&] {
+        if (spans.empty()) return;
+        lines.clear();
+        for (auto [offset, size] : spans) lines.emplace_back(text.data() + offset, size);
+        visit(std::span<const std::string_view>(lines));
+        text.clear();
+        spans.clear();
+    };
+    std::vector<DatedLine> block;
     for (std::int64_t hour : hours) {
-        auto bytes = readHour(journal / journalFileName(hour), err);
-        if (!bytes) continue;
-        auto lines = linesOf(*bytes, from, until);
-        // An hour file only holds that hour's Readings, so ordering within each file orders them all.
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const auto& a, const auto& b) { return dateOf(a) < dateOf(b); });
-        for (const auto& line : lines) visit(line);
+        JournalHour lines(journal, hour);
+        while (lines.next(block)) {
+            for (const DatedLine& line : block) {
+                if (!within(line.date, from, until)) continue;
+                spans.emplace_back(text.size(), line.text.size());
+                text.append(line.text);
+                if (spans.size() >= batchLines || text.size() >= batchBytes) flush();
+            }
+        }
+        for (const auto& problem : lines.problems()) complain(err, problem);
     }
+    flush();
 }
 
 // Every Reading of the period in date order, decoded.
 template <typename Visit>
 void visitReadings(const std::filesystem::path& journal, Date from, Date until, std::ostream& err, Visit visit) {
-    visitPeriod(
-        journal, from, until, err,
-        [](std::string_view bytes, Date from, Date until) { return journalLines(bytes, from, until); },
-        [&](const JournalLine& line) { visit(line.reading); });
+    visitPeriod(journal, from, until, err, [&](std::span<const std::string_view> lines) {
+        for (auto& reading : decodeLines(lines))
+            if (reading && within(reading->date, from, until)) visit(*reading);
+    });
 }
 
 // The CPU ranking, then, when the period measured disk traffic by process, the disk ranking and
@@ -155,16 +159,23 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
     }
     if (options.json) {
         // The lines as they stand: only whether each decodes and its date matter.
-        visitPeriod(journal, *from, until, err, journalLineDates, [&](const DatedLine& line) {
-            out.write(line.text.data(), static_cast<std::streamsize>(line.text.size()));
-            out.put('\n');
+        visitPeriod(journal, *from, until, err, [&](std::span<const std::string_view> lines) {
+            const std::vector<std::optional<Date>> dates = decodedDates(lines);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (!dates[i] || !within(*dates[i], *from, until)) continue;
+                out.write(lines[i].data(), static_cast<std::streamsize>(lines[i].size()));
+                out.put('\n');
+            }
         });
         return 0;
     }
     if (options.openMetrics) {
         OpenMetrics::History exposition;
         visitReadings(journal, *from, until, err, [&](const Reading& reading) { exposition.add(reading); });
-        exposition.write(out);
+        if (auto failure = exposition.write(out)) {
+            complain(err, *failure);
+            return exitFailure;
+        }
         return 0;
     }
     if (options.csv) {
@@ -173,15 +184,17 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
                       [&](const Reading& reading) { out << csvRecord(ReadingLines::historyCsvFields(reading)); });
         return 0;
     }
-    TextTable table = ReadingLines::historyTable();
-    visitReadings(journal, *from, until, err,
-                  [&](const Reading& reading) { table.add(ReadingLines::historyRow(reading)); });
-    if (table.empty()) {
+    const TextTable table = ReadingLines::historyTable();
+    bool any = false;
+    visitReadings(journal, *from, until, err, [&](const Reading& reading) {
+        if (!any) out << table.headingLine();
+        any = true;
+        out << table.rowLine(ReadingLines::historyRow(reading));
+    });
+    if (!any) {
         out << "No readings from " << ReadingLines::dayFormat(*from) << " " << timeFormat(*from) << " to "
             << ReadingLines::dayFormat(until) << " " << timeFormat(until) << ".\n";
-        return 0;
     }
-    out << table.render();
     return 0;
 }
 

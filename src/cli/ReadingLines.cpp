@@ -62,15 +62,17 @@ std::optional<std::pair<std::string, double>> topProcess(const Reading& reading)
 
 TextTable historyTable() {
     using A = TextTable::Align;
-    return TextTable({{"DATE", A::left},
-                      {"TIME", A::left},
-                      {"CPU", A::right},
-                      {"MEMORY", A::right},
-                      {"SWAP", A::right},
-                      {"READ", A::right},
-                      {"WRITE", A::right},
-                      {"DOWN", A::right},
-                      {"UP", A::right},
+    // Rows are printed as they are read, so each column is as wide as its widest usual figure:
+    // "100.0%", "99.9 GB", "9.99 KB/s".
+    return TextTable({{"DATE", A::left, 10},
+                      {"TIME", A::left, 8},
+                      {"CPU", A::right, 6},
+                      {"MEMORY", A::right, 7},
+                      {"SWAP", A::right, 7},
+                      {"READ", A::right, 9},
+                      {"WRITE", A::right, 9},
+                      {"DOWN", A::right, 9},
+                      {"UP", A::right, 9},
                       {"TOP PROCESS", A::left}});
 }
 

@@ -37,31 +37,49 @@ void TextTable::add(std::vector<std::string> cells) {
     rows_.push_back(std::move(cells));
 }
 
+std::string TextTable::line(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) const {
+    std::string text;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const bool last = i + 1 == columns_.size();
+        const std::size_t width = displayWidth(cells[i]);
+        const std::size_t pad = widths[i] > width ? widths[i] - width : 0;
+        if (i > 0) text += "  ";
+        if (columns_[i].align == Align::right) text.append(pad, ' ');
+        text += cells[i];
+        if (columns_[i].align == Align::left && !last) text.append(pad, ' ');
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text + '\n';
+}
+
+std::vector<std::string> TextTable::headings() const {
+    std::vector<std::string> headings;
+    for (const auto& column : columns_) headings.push_back(column.heading);
+    return headings;
+}
+
 std::string TextTable::render() const {
     std::vector<std::size_t> widths;
     for (const auto& column : columns_) widths.push_back(displayWidth(column.heading));
     for (const auto& row : rows_)
         for (std::size_t i = 0; i < columns_.size(); ++i) widths[i] = std::max(widths[i], displayWidth(row[i]));
-    std::string out;
-    auto emit = [&](const std::vector<std::string>& cells) {
-        std::string line;
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-            const bool last = i + 1 == columns_.size();
-            const std::size_t pad = widths[i] - displayWidth(cells[i]);
-            if (i > 0) line += "  ";
-            if (columns_[i].align == Align::right) line.append(pad, ' ');
-            line += cells[i];
-            if (columns_[i].align == Align::left && !last) line.append(pad, ' ');
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line;
-        out += '\n';
-    };
-    std::vector<std::string> headings;
-    for (const auto& column : columns_) headings.push_back(column.heading);
-    emit(headings);
-    for (const auto& row : rows_) emit(row);
+    std::string out = line(headings(), widths);
+    for (const auto& row : rows_) out += line(row, widths);
     return out;
+}
+
+std::vector<std::size_t> TextTable::streamedWidths() const {
+    std::vector<std::size_t> widths;
+    for (const auto& column : columns_) widths.push_back(std::max(column.width, displayWidth(column.heading)));
+    return widths;
+}
+
+std::string TextTable::headingLine() const { return line(headings(), streamedWidths()); }
+
+std::string TextTable::rowLine(std::vector<std::string> cells) const {
+    cells.resize(columns_.size());
+    for (auto& cell : cells) cell = escapedControls(cell);
+    return line(cells, streamedWidths());
 }
 
 std::string csvRecord(const std::vector<std::string>& fields) {

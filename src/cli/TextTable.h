@@ -14,6 +14,7 @@ public:
     struct Column {
         std::string heading;
         Align align = Align::left;
+        std::size_t width = 0;  // at least this wide in the streamed lines below
     };
 
     explicit TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {}
@@ -25,7 +26,16 @@ public:
     std::string render() const;
     bool empty() const { return rows_.empty(); }
 
+    // For a table printed as its rows come, never held: each column as wide as its `width` or its
+    // heading, whichever is wider. A wider cell pushes the rest of its row along.
+    std::string headingLine() const;
+    std::string rowLine(std::vector<std::string> cells) const;
+
 private:
+    std::string line(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) const;
+    std::vector<std::size_t> streamedWidths() const;
+    std::vector<std::string> headings() const;
+
     std::vector<Column> columns_;
     std::vector<std::vector<std::string>> rows_;
 };

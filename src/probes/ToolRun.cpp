@@ -21,10 +21,15 @@ using Clock = std::chrono::steady_clock;
 // How often a blocked read looks at the stop token.
 constexpr std::chrono::milliseconds stopCheck{100};
 
-std::optional<pid_t> spawn(const ToolRequest& request, int outputFd) {
+int openPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+}  // namespace
+
+std::optional<pid_t> spawnTool(const std::string& executable, const std::vector<std::string>& arguments, int inputFd,
+                               int outputFd) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(request.executable.c_str()));
-    for (const auto& argument : request.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -38,7 +43,8 @@ std::optional<pid_t> spawn(const ToolRequest& request, int outputFd) {
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
-    int failed = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    int failed = inputFd >= 0 ? posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO)
+                              : posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     failed |= posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
     failed |= posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     failed |=
@@ -54,16 +60,12 @@ std::optional<pid_t> spawn(const ToolRequest& request, int outputFd) {
     return pid;
 }
 
-int openPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-
-}  // namespace
-
 bool ToolResult::succeeded() const { return !incomplete && WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0; }
 
 std::optional<ToolResult> runTool(const ToolRequest& request, std::stop_token stop) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-    auto pid = spawn(request, pipeFds[1]);
+    auto pid = spawnTool(request.executable, request.arguments, -1, pipeFds[1]);
     ::close(pipeFds[1]);
     if (!pid) {
         ::close(pipeFds[0]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <stop_token>
@@ -25,6 +27,12 @@ struct ToolRequest {
     std::chrono::milliseconds killGrace{1000};
     std::size_t maxOutput = 16 * 1024 * 1024;
 };
+
+// Starts `executable` with `arguments`, never through a shell, with standard input and output on
+// the given descriptors (input -1: /dev/null) and standard error on /dev/null, in a process group of
+// its own and with no signal blocked or ignored. Absent when it cannot be started.
+std::optional<pid_t> spawnTool(const std::string& executable, const std::vector<std::string>& arguments, int inputFd,
+                               int outputFd);
 
 // Runs a helper with its standard output on a pipe and its standard input and error on /dev/null, in a
 // process group of its own so that the time limit also reaches anything it started (which could

@@ -38,6 +38,18 @@ void JournalWriter::prune(std::int64_t cutoff) {
     enqueue([this, cutoff] { pruneJournal(directory_, cutoff); });
 }
 
+void JournalWriter::closeHours(std::int64_t current, std::int64_t cutoff) {
+    enqueue([this, current, cutoff] {
+        for (std::int64_t hour : plainHoursBefore(directory_, current, cutoff)) {
+            enqueue([this, hour] {
+                // The plain file stays readable; the next hour's close tries again.
+                if (auto failure = compressJournalHour(directory_, hour))
+                    std::fprintf(stderr, "%s\n", failure->c_str());
+            });
+        }
+    });
+}
+
 void JournalWriter::enqueue(std::function<void()> task) {
     {
         std::lock_guard guard(mutex_);

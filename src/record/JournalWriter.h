@@ -15,16 +15,16 @@
 
 namespace vantelo {
 
-// The serial journal queue: one thread ("Vantelo.history") that runs writes and prunes one at a
-// time in the order queued, so the sampling loop never waits on the disk.
+// The serial journal queue: one thread ("Vantelo.history") that runs writes, prunes and the
+// compression of closed hours one at a time in the order queued, so the sampling loop never waits
+// on the disk.
 class JournalWriter {
 public:
     // Writes queued or running at once; beyond this the loop skips journaling a sample.
     static constexpr int maxOutstandingWrites = 8;
 
     // How one line reaches the disk; tests replace it with one that stalls.
-    using Append =
-        std::function<std::optional<std::string>(const std::filesystem::path&, Date, std::string_view)>;
+    using Append = std::function<std::optional<std::string>(const std::filesystem::path&, Date, std::string_view)>;
 
     JournalWriter(std::filesystem::path directory, JournalStatus& status, Append append = appendJournalLine);
     // Runs everything queued so far, then stops the thread.
@@ -37,6 +37,9 @@ public:
     bool tryWrite(Date date, std::string line);
     // Queues the deletion of the journal files older than `cutoff`.
     void prune(std::int64_t cutoff);
+    // Queues the compression of every hour from `cutoff` up to, not including, `current` that is
+    // still plain, one hour at a time behind the writes queued meanwhile.
+    void closeHours(std::int64_t current, std::int64_t cutoff);
     // Waits until every write and prune queued so far has run.
     void drain();
 

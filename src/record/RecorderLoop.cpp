@@ -1,5 +1,7 @@
 #include "record/RecorderLoop.h"
 
+#include <algorithm>
+
 #include "record/JournalFiles.h"
 #include "record/JournalStatus.h"
 #include "record/JournalWriter.h"
@@ -24,11 +26,19 @@ PendingDelay reportedDelay(const std::optional<PendingDelay>& pending, Date tick
     return PendingDelay{tickDate, lateness};
 }
 
+Date RetentionClock::advance(Date wall, double uptime) {
+    Date date = wall;
+    if (last_) date = std::min(wall, last_->second + std::max(0.0, uptime - last_->first));
+    last_ = {uptime, date};
+    return date;
+}
+
 void runRecorderLoop(std::int32_t parent, const SampleSource& sample, const RecorderPlatform& platform,
                      JournalWriter& journal, JournalStatus& status) {
     double scheduled = platform.uptime();
     std::optional<PendingDelay> pending;
     std::int64_t lastHour = -1;
+    RetentionClock retention;
     if (platform.parentProcess() != parent) return;
 
     while (true) {
@@ -48,9 +58,13 @@ void runRecorderLoop(std::int32_t parent, const SampleSource& sample, const Reco
 
             if (auto encoded = encodeReading(*reading)) {
                 if (!journal.tryWrite(reading->date, *encoded)) status.setWarning(JournalStatus::behindWarning);
+                const Date aged = retention.advance(reading->date, now);
                 if (const std::int64_t hour = hourIndex(reading->date); hour != lastHour) {
                     lastHour = hour;
-                    journal.prune(hour - journalHoursKept);
+                    const std::int64_t cutoff = hourIndex(aged) - journalHoursKept;
+                    journal.prune(cutoff);
+                    // Closed hours are compressed: this one's predecessor, and at start any left plain.
+                    journal.closeHours(hour, cutoff);
                 }
                 platform.send(*encoded);
             }

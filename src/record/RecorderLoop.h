@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "base/Date.h"
 #include "record/Reading.h"
@@ -28,6 +29,18 @@ struct PendingDelay {
 std::optional<PendingDelay> withheldTick(const std::optional<PendingDelay>& pending, Date tickDate, double lateness);
 // The lateness an emitted Reading reports: the pending one only when strictly worse than its own.
 PendingDelay reportedDelay(const std::optional<PendingDelay>& pending, Date tickDate, double lateness);
+
+// The clock the journal ages by: the wall clock, but never running ahead of the time that passed
+// since the previous Reading of this run. A wall clock stepped a day forward would otherwise make
+// the next prune delete the whole journal; counting suspend as the uptime does, a machine that
+// really slept a day still ages its journal by that day.
+class RetentionClock {
+public:
+    Date advance(Date wall, double uptime);
+
+private:
+    std::optional<std::pair<double, Date>> last_;  // uptime and date of the previous call
+};
 
 // Samples on a 2 s schedule while `parent` is our parent process, sending each Reading live and
 // handing it to the journal. Returns when the parent has gone; does not wait for the journal.

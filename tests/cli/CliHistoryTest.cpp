@@ -81,8 +81,12 @@ TEST_F(JournalFixture, HumanLinesShowTheFormattedColumnsOfEachReading) {
     ASSERT_EQ(result.status, 0) << result.err;
     const auto lines = result.lines();
     ASSERT_EQ(lines.size(), 3u) << result.out;  // heading, two readings
-    EXPECT_EQ(lines[0], "DATE        TIME        CPU  MEMORY  SWAP       READ  WRITE       DOWN      UP  TOP PROCESS");
-    EXPECT_EQ(lines[2].substr(20), "  10.0%  2.0 GB   0 B  1.00 KB/s      \u2014  2.50 KB/s  10 B/s  worker0 5.0%");
+    // Rows are printed as they are read, in columns as wide as their widest usual figures.
+    EXPECT_EQ(
+        lines[0],
+        "DATE        TIME         CPU   MEMORY     SWAP       READ      WRITE       DOWN         UP  TOP PROCESS");
+    EXPECT_EQ(lines[2].substr(20),
+              "   10.0%   2.0 GB      0 B  1.00 KB/s          \u2014  2.50 KB/s     10 B/s  worker0 5.0%");
     EXPECT_NE(lines[1].find("11.0%"), std::string::npos);
     EXPECT_NE(lines[1].find("worker1 6.0%"), std::string::npos);
 }
@@ -105,7 +109,7 @@ TEST_F(JournalFixture, HumanLinesAcrossMidnightCarryTheirDateInEveryRow) {
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(lines[i + 1].substr(0, 20), expected[i]) << lines[i + 1];
         EXPECT_EQ(lines[i + 1].substr(20),
-                  "  10.0%  2.0 GB   0 B  1.00 KB/s      \u2014  2.50 KB/s  10 B/s  worker0 5.0%");
+                  "   10.0%   2.0 GB      0 B  1.00 KB/s          \u2014  2.50 KB/s     10 B/s  worker0 5.0%");
     }
 }
 
@@ -279,6 +283,68 @@ TEST_F(JournalFixture, TopRanksDiskTrafficToo) {
     const auto other = nlohmann::json::parse(lines[2]);
     EXPECT_EQ(other["other"], true);
     EXPECT_DOUBLE_EQ(other["write"].get<double>(), 1e6);
+}
+
+// Closed hours compressed, one closed hour still plain, the current hour plain: every form reads
+// them all, in date order; a damaged compressed hour is named and the others still printed.
+TEST_F(JournalFixture, CompressedAndPlainHoursReadInDateOrderInEveryForm) {
+    std::filesystem::create_directories(history());
+    std::vector<Reading> readings;
+    for (int k = 10; k >= 0; --k) {
+        Reading r = reading(k);
+        r.date = last + -1200.0 * k;  // three readings an hour, for more than three hours
+        readings.push_back(r);
+        ASSERT_FALSE(appendJournalLine(history(), r.date, *encodeReading(r)));
+    }
+    const std::int64_t current = hourIndex(last);
+    const std::int64_t oldest = hourIndex(readings.front().date);
+    for (std::int64_t hour = oldest; hour < current - 1; ++hour) {
+        ASSERT_EQ(compressJournalHour(history(), hour), std::nullopt);
+    }
+    ASSERT_TRUE(std::filesystem::exists(history() / journalFileName(current - 1)));
+
+    auto json = runCli({"history", "--since", "5h", "--json"}, {env()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> expected;
+    for (const auto& r : readings) expected.push_back(*encodeReading(r));
+    EXPECT_EQ(json.lines(), expected);
+    EXPECT_EQ(json.err, "");
+
+    auto csv = runCli({"history", "--since", "5h", "--csv"}, {env()});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const auto records = parseCsv(csv.out);
+    ASSERT_EQ(records.size(), readings.size() + 1);
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        EXPECT_EQ(records[i + 1][2], std::to_string(static_cast<int>(readings[i].cpu))) << i;
+
+    auto table = runCli({"history", "--since", "5h"}, {env()});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const auto rows = table.lines();
+    ASSERT_EQ(rows.size(), readings.size() + 1);
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        EXPECT_NE(rows[i + 1].find("worker" + std::to_string(10 - i) + " "), std::string::npos) << rows[i + 1];
+
+    auto metrics = runCli({"history", "--since", "5h", "--openmetrics"}, {env()});
+    ASSERT_EQ(metrics.status, 0) << metrics.err;
+    std::vector<std::string> cpuTimes;
+    for (const auto& line : metrics.lines())
+        if (line.starts_with("vantelo_cpu_busy_ratio ")) cpuTimes.push_back(line.substr(line.rfind(' ') + 1));
+    ASSERT_EQ(cpuTimes.size(), readings.size());
+    EXPECT_TRUE(std::is_sorted(cpuTimes.begin(), cpuTimes.end(),
+                               [](const std::string& a, const std::string& b) { return std::stod(a) < std::stod(b); }));
+
+    // The oldest compressed hour cut in half, as a full disk or a bad copy would leave it.
+    const auto damaged = history() / journalFileName(oldest, JournalForm::compressed);
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+    json = runCli({"history", "--since", "5h", "--json"}, {env()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> rest;
+    for (const auto& r : readings)
+        if (hourIndex(r.date) != oldest) rest.push_back(*encodeReading(r));
+    EXPECT_EQ(json.lines(), rest);
+    EXPECT_EQ(json.err.rfind("vantelo-cli: cannot read " + damaged.string() + ": damaged at byte 0 (", 0), 0u)
+        << json.err;
+    EXPECT_EQ(std::count(json.err.begin(), json.err.end(), '\n'), 1) << json.err;
 }
 
 TEST_F(JournalFixture, EmptyJournalPrintsNoReadingsAndSucceeds) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,11 +16,13 @@
 
 #include "base/RegularFile.h"
 #include "cli/CliRun.h"
+#include "cli/Commands.h"
 #include "gauges/GaugeFolder.h"
 #include "model/Journal.h"
 #include "probes/FileSampler.h"
 #include "probes/JSONReading.h"
 #include "record/JournalFiles.h"
+#include "record/JournalSamples.h"
 #include "record/ReadingJson.h"
 
 namespace vantelo {
@@ -138,9 +141,11 @@ Bounded inChild(const std::function<std::string()>& body) {
 }
 
 // A data root holding one good Reading an hour ago, one good gauge, and the special file as this
-// hour's journal file and as a gauge file.
+// hour's journal file (or where specialHourFile() says) and as a gauge file.
 class HostileFiles : public testing::TestWithParam<Special> {
 protected:
+    virtual fs::path specialHourFile() const { return hourFile(); }
+
     void SetUp() override {
         fs::create_directories(data / "History");
         fs::create_directories(data / "Gauges");
@@ -153,7 +158,7 @@ protected:
         goodLine = *encodeReading(earlier);
         ASSERT_EQ(appendJournalLine(data / "History", earlier.date, goodLine), std::nullopt);
         data.write("Gauges/good.json", R"({"version":1,"title":"Load","sensor":"cpu"})");
-        place(GetParam().kind, hourFile(), victim);
+        place(GetParam().kind, specialHourFile(), victim);
         place(GetParam().kind, data / "Gauges/bad.json", victim);
     }
 
@@ -205,7 +210,8 @@ TEST_P(HostileFiles, RecorderAppendsOnlyToARegularFileAndNeverThroughALink) {
             expected = "it is a symbolic link";
             break;
         case Kind::huge:
-            expected = "written";
+            // No reader would take the file: the Readings would be written for nobody.
+            expected = "it would grow past 64 MB, more than the journal's readers accept";
             break;
         case Kind::unreadable:
             expected = asRoot ? "written" : std::generic_category().message(EACCES);
@@ -301,23 +307,145 @@ INSTANTIATE_TEST_SUITE_P(SpecialFiles, HostileFiles, testing::ValuesIn(specials)
     return name;
 });
 
-TEST(SafeFiles, ALongJournalLineIsSkippedWithoutDecoding) {
+// The same files in place of a closed hour's compressed file: every reader names it and goes on
+// with the other hours, and the recorder never compresses through it.
+class HostileCompressedHours : public HostileFiles {
+protected:
+    fs::path specialHourFile() const override { return compressedFile(); }
+
+    fs::path compressedFile() const {
+        return data / "History" / journalFileName(hourIndex(now), JournalForm::compressed);
+    }
+
+    std::string readReason() const {
+        constexpr const char* notZstd = "damaged at byte 0 (Unknown frame descriptor); the rest of the file skipped";
+        switch (GetParam().kind) {
+            case Kind::foreignLink:
+                return notZstd;
+            case Kind::unreadable:
+                return asRoot ? notZstd : std::generic_category().message(EACCES);
+            default:
+                return HostileFiles::readReason();
+        }
+    }
+};
+
+TEST_P(HostileCompressedHours, CliHistorySaysWhyAndPrintsTheOtherHours) {
+    auto result = test::runCli({"history", "--since", "2h", "--json"}, {env()}, deadline);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, goodLine + "\n");
+    EXPECT_EQ(result.err, "vantelo-cli: cannot read " + compressedFile().string() + ": " + readReason() + "\n");
+    EXPECT_LT(result.peakResidentKb, 200 * 1024);
+}
+
+TEST_P(HostileCompressedHours, RestoreAndExportPassItOver) {
+    auto run = inChild([&] {
+        auto readings = readRecentJournal(data / "History", now);
+        auto latest = cli::latestJournalReading(data / "History", now);
+        return std::to_string(readings.size()) + " " + (latest ? *encodeReading(*latest) : "none");
+    });
+    ASSERT_TRUE(run.finished) << "did not end within the deadline";
+    EXPECT_LT(run.growthKb, growthLimitKb);
+    EXPECT_EQ(run.said, "0 " + goodLine) << "nothing within fifteen minutes; the hour before for the exporter";
+}
+
+TEST_P(HostileCompressedHours, TheRecorderNeverCompressesThroughIt) {
+    Reading current;
+    current.date = now;
+    current.cores = {1};
+    ASSERT_EQ(appendJournalLine(data / "History", now, *encodeReading(current)), std::nullopt);
+    auto run = inChild([&] { return compressJournalHour(data / "History", hourIndex(now)).value_or("compressed"); });
+    ASSERT_TRUE(run.finished) << "did not end within the deadline";
+    EXPECT_LT(run.growthKb, growthLimitKb);
+    EXPECT_EQ(test::fileText(victim), "root:x:0:0:root:/root:/bin/bash\n");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(compressedFile())));
+    const fs::path plain = data / "History" / journalFileName(hourIndex(now));
+    if (GetParam().kind == Kind::unreadable && asRoot) {
+        EXPECT_EQ(run.said.rfind("Cannot compress the file " + plain.string() + ": cannot read ", 0), 0u) << run.said;
+    }
+    EXPECT_EQ(test::fileText(plain), *encodeReading(current) + "\n") << run.said;
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, HostileCompressedHours, testing::ValuesIn(specials), [](const auto& info) {
+    std::string name;
+    for (char c : std::string(info.param.name))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+});
+
+// A compressed frame says how large it is before it is decompressed: one that claims more than
+// any frame the recorder writes is refused unread, as is one that will not say.
+TEST(SafeFiles, CompressedFramesClaimingTooMuchAreRefusedUnread) {
+    const std::string megabyte(1024 * 1024, '\0');
+    // A frame of `megabytes` zero bytes, with its size stated or not: a few kilobytes on disk.
+    auto zeros = [&](int megabytes, bool statesSize) {
+        ZSTD_CCtx* context = ZSTD_createCCtx();
+        ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, statesSize ? 1 : 0);
+        if (statesSize)
+            ZSTD_CCtx_setPledgedSrcSize(context, static_cast<unsigned long long>(megabytes) * megabyte.size());
+        std::string frame, out(ZSTD_CStreamOutSize(), '\0');
+        for (int i = 0; i < megabytes; ++i) {
+            ZSTD_inBuffer in{megabyte.data(), megabyte.size(), 0};
+            const auto mode = i + 1 == megabytes ? ZSTD_e_end : ZSTD_e_continue;
+            std::size_t left = 0;
+            do {
+                ZSTD_outBuffer o{out.data(), out.size(), 0};
+                left = ZSTD_compressStream2(context, &o, &in, mode);
+                frame.append(out.data(), o.pos);
+            } while (mode == ZSTD_e_end ? left != 0 : in.pos < in.size);
+        }
+        ZSTD_freeCCtx(context);
+        return frame;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"100 MB of zeros", zeros(100, true), "damaged frame at byte 0 skipped (larger than 8 MB)"},
+        {"a frame that does not say its size", zeros(2, false), "damaged frame at byte 0 skipped (no content size)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path file = dir.write(journalFileName(5, JournalForm::compressed), c.bytes);
+        auto run = inChild([&] {
+            auto read = test::readHour(dir.path(), 5);
+            TailRequest request;
+            request.maxLines = 10;
+            std::vector<std::string> problems;
+            auto tail = journalHourTail(dir.path(), 5, request, &problems);
+            return std::to_string(read.lines.size() + tail.size()) + " lines; " +
+                   (read.problems.empty() ? "" : read.problems[0]) + "; " + (problems.empty() ? "" : problems[0]);
+        });
+        ASSERT_TRUE(run.finished);
+        EXPECT_LT(run.growthKb, growthLimitKb);
+        const std::string problem = "cannot read " + file.string() + ": " + c.problem;
+        EXPECT_EQ(run.said, "0 lines; " + problem + "; " + problem);
+    }
+}
+
+TEST(SafeFiles, ALongJournalLineIsSkippedWithoutDecodingOrHoldingIt) {
     test::TempDir dir;
     Reading reading;
     reading.date = Date::now();
     reading.cores = {1};
     const std::string good = *encodeReading(reading);
     // 21 MB of one line, valid JSON up to its end: decoding it would cost hundreds of megabytes.
-    std::string huge = "{\"date\":" + std::to_string(reading.date.sinceReference) + ",\"x\":\"";
-    huge.append(21 * 1024 * 1024, 'a');
-    huge += "\"}";
+    {
+        std::ofstream out(dir / journalFileName(hourIndex(reading.date)), std::ios::binary);
+        out << good << "\n{\"date\":" << std::to_string(reading.date.sinceReference) << ",\"x\":\"";
+        const std::string megabyte(1024 * 1024, 'a');
+        for (int i = 0; i < 21; ++i) out << megabyte;
+        out << "\"}\n" << good << "\n";
+    }
     auto run = inChild([&] {
-        std::string bytes = huge + "\n" + good + "\n";
-        return std::to_string(journalTail(bytes, reading.date + -60.0).size());
+        return std::to_string(readJournalHour(dir.path(), hourIndex(reading.date), reading.date + -60.0).size());
     });
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.said, "1");
-    EXPECT_LT(run.growthKb, 3 * 21 * 1024 + growthLimitKb) << "the line's own copies only";
+    EXPECT_EQ(run.said, "1") << "the restore reads the end of the hour, and the huge line ends its budget";
+    EXPECT_LT(run.growthKb, growthLimitKb);
 }
 
 // history reads an hour a piece at a time: a line of tens of megabytes is stepped over, never held.
@@ -340,11 +468,11 @@ TEST(SafeFiles, CliHistoryStepsOverAHugeLineWithoutHoldingIt) {
     }
 
     auto run = inChild([&] {
-        auto read = readJournalFile(file.c_str());
-        return read.text ? std::to_string(read.text->size()) : read.reason;
+        auto read = test::readHour(file.parent_path(), hourIndex(reading.date));
+        return std::to_string(read.lines.size()) + " lines; " + std::to_string(read.problems.size()) + " problems";
     });
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.said, std::to_string(2 * (good.size() + 1)));
+    EXPECT_EQ(run.said, "2 lines; 0 problems");
     EXPECT_LT(run.growthKb, growthLimitKb) << "the 60 MB line held whole";
 
     auto result = test::runCli({"history", "--since", "1h", "--json"},

@@ -221,41 +221,71 @@ std::map<std::string, std::vector<std::pair<std::string, std::string>>> checkedE
 }
 
 TEST(OpenMetricsHistory, GroupsEverySeriesInTimeOrderAndKeepsGapsAsGaps) {
-    History history;
-    const Date start = Date::fromUnix(1797146200);
-    for (int i = 0; i < 6; ++i) {
-        Reading r = busyReading(start + 2.0 * i);
-        r.cpu = i;
-        // A process present in readings 0, 1 and 4 only: its values must stay with their moments.
-        r.processCPU = {{"idle", 1}};
-        if (i < 2 || i == 4) r.processCPU["make"] = 10.0 * (i + 1);
-        history.add(r);
-        if (i == 2) {
-            history.add(r);  // the same moment again
-            Reading earlier = r;
-            earlier.date = start;
-            history.add(earlier);  // out of order
+    // Gathered in memory, and in runs of a single Reading merged from temporary files.
+    for (std::size_t budget : {std::size_t{4} << 20, std::size_t{1}}) {
+        SCOPED_TRACE(budget);
+        History history(budget);
+        const Date start = Date::fromUnix(1797146200);
+        for (int i = 0; i < 6; ++i) {
+            Reading r = busyReading(start + 2.0 * i);
+            r.cpu = i;
+            // A process present in readings 0, 1 and 4 only: its values must stay with their moments.
+            r.processCPU = {{"idle", 1}};
+            if (i < 2 || i == 4) r.processCPU["make"] = 10.0 * (i + 1);
+            history.add(r);
+            if (i == 2) {
+                history.add(r);  // the same moment again
+                Reading earlier = r;
+                earlier.date = start;
+                history.add(earlier);  // out of order
+            }
         }
-    }
-    EXPECT_EQ(history.readings(), 6u);
-    std::ostringstream out;
-    history.write(out);
-    const auto series = checkedExposition(out.str());
+        EXPECT_EQ(history.runs(), budget == 1 ? 6u : 0u);
+        EXPECT_EQ(history.readings(), 6u);
+        std::ostringstream out;
+        history.write(out);
+        const auto series = checkedExposition(out.str());
 
-    using Points = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(series.at("vantelo_process_cpu_ratio{process=\"make\"}"),
-              (Points{{"1797146200.000", "0.1"}, {"1797146202.000", "0.2"}, {"1797146208.000", "0.5"}}));
-    EXPECT_EQ(series.at("vantelo_cpu_busy_ratio"), (Points{{"1797146200.000", "0"},
-                                                           {"1797146202.000", "0.01"},
-                                                           {"1797146204.000", "0.02"},
-                                                           {"1797146206.000", "0.03"},
-                                                           {"1797146208.000", "0.04"},
-                                                           {"1797146210.000", "0.05"}}));
-    EXPECT_EQ(series.at("vantelo_process_cpu_ratio{process=\"idle\"}").size(), 6u);
-    EXPECT_FALSE(series.contains("vantelo_reading_stale"));
-    // UNIT lines as in a scrape.
-    EXPECT_NE(out.str().find("# TYPE vantelo_core_busy_ratio gauge\n# UNIT vantelo_core_busy_ratio ratio\n"),
-              std::string::npos);
+        using Points = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(series.at("vantelo_process_cpu_ratio{process=\"make\"}"),
+                  (Points{{"1797146200.000", "0.1"}, {"1797146202.000", "0.2"}, {"1797146208.000", "0.5"}}));
+        EXPECT_EQ(series.at("vantelo_cpu_busy_ratio"), (Points{{"1797146200.000", "0"},
+                                                               {"1797146202.000", "0.01"},
+                                                               {"1797146204.000", "0.02"},
+                                                               {"1797146206.000", "0.03"},
+                                                               {"1797146208.000", "0.04"},
+                                                               {"1797146210.000", "0.05"}}));
+        EXPECT_EQ(series.at("vantelo_process_cpu_ratio{process=\"idle\"}").size(), 6u);
+        EXPECT_FALSE(series.contains("vantelo_reading_stale"));
+        // UNIT lines as in a scrape.
+        EXPECT_NE(out.str().find("# TYPE vantelo_core_busy_ratio gauge\n# UNIT vantelo_core_busy_ratio ratio\n"),
+                  std::string::npos);
+    }
+}
+
+// Hundreds of names that each appear once: the points go to temporary files in runs and come back
+// merged exactly as they would have been written from memory.
+TEST(OpenMetricsHistory, SeriesSpreadOverManyRunsMergeAsIfHeldInMemory) {
+    History inMemory(std::size_t{1} << 30), inRuns(16 * 1024);
+    const Date start = Date::fromUnix(1797146200);
+    for (int i = 0; i < 120; ++i) {
+        Reading r = busyReading(start + 2.0 * i);
+        r.cpu = i % 100;
+        r.processCPU.clear();
+        for (int k = 0; k < 20; ++k) r.processCPU["job-" + std::to_string(i * 20 + k)] = k;
+        r.processCPU["steady"] = i;  // one series in every run
+        inMemory.add(r);
+        inRuns.add(r);
+    }
+    EXPECT_EQ(inMemory.runs(), 0u);
+    EXPECT_GT(inRuns.runs(), 10u);
+    std::ostringstream a, b;
+    EXPECT_EQ(inMemory.write(a), std::nullopt);
+    EXPECT_EQ(inRuns.write(b), std::nullopt);
+    EXPECT_EQ(a.str(), b.str());
+    const auto series = checkedExposition(b.str());
+    EXPECT_EQ(series.at("vantelo_process_cpu_ratio{process=\"steady\"}").size(), 120u);
+    EXPECT_EQ(series.at("vantelo_process_cpu_ratio{process=\"job-2399\"}").size(), 1u);
 }
 
 TEST(OpenMetricsHistory, AnEmptyPeriodIsAValidEmptyExposition) {

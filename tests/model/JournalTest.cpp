@@ -5,6 +5,7 @@
 #include "base/RegularFile.h"
 #include "model/Journal.h"
 #include "record/JournalNames.h"
+#include "record/JournalSamples.h"
 #include "record/ReadingJson.h"
 #include "support/TempDir.h"
 
@@ -37,40 +38,55 @@ TEST(Journal, HourIndex) {
     EXPECT_EQ(hourIndex(now), 500000);
 }
 
-TEST(Journal, TailSkipsCorruptOldAndEmptyLines) {
+std::vector<double> hourOffsets(const std::string& bytes, Date cutoff) {
+    test::TempDir dir;
+    dir.write(hourFile(hourIndex(now)), bytes);
+    return offsets(readJournalHour(dir.path(), hourIndex(now), cutoff));
+}
+
+TEST(Journal, AnHourSkipsCorruptOldAndEmptyLines) {
     std::string bytes = line(-1000) + "not json\n" + line(-900) + "\n\n" + "{\"date\":\"2025-01-01\"}\n" + line(-10) +
                         line(-8).substr(0, 40);  // a line cut short by a writer still at work
-    EXPECT_EQ(offsets(journalTail(bytes, now + -900)), (std::vector<double>{-900, -10}));
-    EXPECT_TRUE(journalTail("", now).empty());
-    EXPECT_TRUE(journalTail("\n\n\n", now).empty());
-    EXPECT_EQ(offsets(journalTail(line(-2).substr(0, line(-2).size() - 1), now + -900)),
+    EXPECT_EQ(hourOffsets(bytes, now + -900), (std::vector<double>{-900, -10}));
+    EXPECT_TRUE(hourOffsets("", now).empty());
+    EXPECT_TRUE(hourOffsets("\n\n\n", now).empty());
+    EXPECT_EQ(hourOffsets(line(-2).substr(0, line(-2).size() - 1), now + -900),
               std::vector<double>{-2});  // no final line feed
 }
 
-TEST(Journal, TailDecodesOnlyTheLastLines) {
+TEST(Journal, AnHourDecodesOnlyItsLastLines) {
     std::string bytes;
     for (int i = 600; i >= 1; --i) bytes += line(-i);
-    auto readings = journalTail(bytes, now + -2000);
+    bytes += "\n\n\n";  // empty pieces do not count against the tail
+    test::TempDir dir;
+    dir.write(hourFile(hourIndex(now)), bytes);
+    auto readings = readJournalHour(dir.path(), hourIndex(now), now + -2000);
     ASSERT_EQ(readings.size(), journalTailLines);
     EXPECT_EQ(readings.front().date, now + -451);
     EXPECT_EQ(readings.back().date, now + -1);
-    // Empty pieces do not count against the tail.
-    EXPECT_EQ(journalTail(line(-3) + "\n\n\n" + line(-2), now + -900, 2).size(), 2u);
 }
 
-TEST(Journal, RecentReadsPreviousThenCurrentHour) {
-    test::TempDir dir;
+TEST(Journal, RecentReadsPreviousThenCurrentHourInEitherForm) {
     const std::int64_t hour = hourIndex(now);
-    dir.write(hourFile(hour - 2), line(-4000));
-    std::string previous;
-    for (int i = 1000; i > 300; i -= 2) previous += line(-i);
-    dir.write(hourFile(hour - 1), previous);
-    dir.write(hourFile(hour), line(-300) + "garbage\n" + line(-2));
-    auto readings = readRecentJournal(dir.path(), now);
-    ASSERT_FALSE(readings.empty());
-    EXPECT_EQ(readings.front().date, now + -900);
-    EXPECT_EQ(offsets(std::vector<Reading>(readings.end() - 3, readings.end())), (std::vector<double>{-302, -300, -2}));
-    for (std::size_t i = 1; i < readings.size(); ++i) EXPECT_LT(readings[i - 1].date, readings[i].date);
+    std::vector<std::string> previous;
+    for (int i = 1000; i > 300; i -= 2) previous.push_back(line(-i).substr(0, line(-i).size() - 1));
+    for (JournalForm form : {JournalForm::plain, JournalForm::compressed}) {
+        SCOPED_TRACE(journalFileName(hour - 1, form));
+        test::TempDir dir;
+        dir.write(hourFile(hour - 2), line(-4000));
+        if (form == JournalForm::compressed) {
+            test::writeCompressed(dir / journalFileName(hour - 1, form), previous);
+        } else {
+            dir.write(hourFile(hour - 1), test::joined(previous));
+        }
+        dir.write(hourFile(hour), line(-300) + "garbage\n" + line(-2));
+        auto readings = readRecentJournal(dir.path(), now);
+        ASSERT_FALSE(readings.empty());
+        EXPECT_EQ(readings.front().date, now + -900);
+        EXPECT_EQ(offsets(std::vector<Reading>(readings.end() - 3, readings.end())),
+                  (std::vector<double>{-302, -300, -2}));
+        for (std::size_t i = 1; i < readings.size(); ++i) EXPECT_LT(readings[i - 1].date, readings[i].date);
+    }
 }
 
 TEST(Journal, MissingAndUnreadableFilesAreSkipped) {
@@ -102,45 +118,45 @@ TEST(Journal, RestoreReadsTheEndOfALongHourFile) {
 
 // Lines longer than any Reading are left out whole, wherever the 1 MB pieces of the read cut them,
 // and the lines around them are kept as they stand.
-TEST(Journal, ReadingAFileLeavesOutOverlongLines) {
-    test::TempDir dir;
+TEST(Journal, ReadingAnHourLeavesOutOverlongLines) {
     const std::string atCap(journalLineMaxBytes, 'a');
     const std::string overCap(journalLineMaxBytes + 1, 'b');
     const std::string huge(3 * 1024 * 1024 + 17, 'c');  // spans several pieces
+    auto text = [](double offset) { return *encodeReading(at(offset)); };
     struct Case {
         const char* name;
-        std::string text;
-        std::string kept;
+        std::string bytes;
+        std::vector<std::string> kept;
     };
     const Case cases[] = {
-        {"plain lines", line(-4) + line(-2), line(-4) + line(-2)},
-        {"a line at the cap stays", line(-4) + atCap + "\n" + line(-2), line(-4) + atCap + "\n" + line(-2)},
-        {"one byte over goes", line(-4) + overCap + "\n" + line(-2), line(-4) + line(-2)},
-        {"a huge line in the middle", line(-4) + huge + "\n" + line(-2), line(-4) + line(-2)},
-        {"a huge first line", huge + "\n" + line(-2), line(-2)},
-        {"a huge last line without a line feed", line(-4) + huge, line(-4)},
-        {"a last line without a line feed stays", line(-4) + "{\"date\":1", line(-4) + "{\"date\":1"},
-        {"empty", "", ""},
+        {"plain lines", line(-4) + line(-2), {text(-4), text(-2)}},
+        {"a line at the cap stays", line(-4) + atCap + "\n" + line(-2), {text(-4), atCap, text(-2)}},
+        {"one byte over goes", line(-4) + overCap + "\n" + line(-2), {text(-4), text(-2)}},
+        {"a huge line in the middle", line(-4) + huge + "\n" + line(-2), {text(-4), text(-2)}},
+        {"a huge first line", huge + "\n" + line(-2), {text(-2)}},
+        {"a huge last line without a line feed", line(-4) + huge, {text(-4)}},
+        {"a last line without a line feed stays", line(-4) + "{\"date\":1", {text(-4), "{\"date\":1"}},
+        {"empty", "", {}},
     };
     for (const auto& c : cases) {
-        const auto file = dir.write("case.jsonl", c.text);
-        auto read = readJournalFile(file.c_str());
-        ASSERT_TRUE(read.text) << c.name << ": " << read.reason;
-        EXPECT_EQ(*read.text, c.kept) << c.name;
+        test::TempDir dir;
+        dir.write(hourFile(hourIndex(now)), c.bytes);
+        auto read = test::readHour(dir.path(), hourIndex(now));
+        EXPECT_EQ(read.lines, c.kept) << c.name;
+        EXPECT_EQ(read.problems, std::vector<std::string>{}) << c.name;
     }
-    EXPECT_EQ(readJournalFile((dir / "absent.jsonl").c_str()).error, ENOENT);
 }
 
-// What history --json prints: each decoding line of the period with its date, in file order.
-TEST(Journal, LineDatesKeepTheLinesOfThePeriodThatDecode) {
-    const std::string bytes = line(-1000) + "not json\n" + line(-10) + "{\"date\":" +
-                              std::to_string((now + -5.0).sinceReference) + ",\"cpu\":1}\n" + line(-2);
-    auto lines = journalLineDates(bytes, now + -100, now + -2);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, *encodeReading(at(-10)));
-    EXPECT_EQ(lines[0].date, now + -10);
-    EXPECT_EQ(lines[1].text, *encodeReading(at(-2)));
-    EXPECT_EQ(lines[1].date, now + -2);
+// What history --json prints: each decoding line with the date its Reading has.
+TEST(Journal, DecodedDatesAreThoseOfTheLinesThatDecode) {
+    const std::string good = *encodeReading(at(-10));
+    // The same member order a hand-edited line might have: "date" last.
+    std::string reordered = *encodeReading(at(-5));
+    const std::size_t comma = reordered.find(',');
+    reordered =
+        "{" + reordered.substr(comma + 1, reordered.size() - comma - 2) + "," + reordered.substr(1, comma - 1) + "}";
+    const std::vector<std::string_view> lines{good, "not json", reordered, "{\"date\":1,"};
+    EXPECT_EQ(decodedDates(lines), (std::vector<std::optional<Date>>{now + -10, std::nullopt, now + -5, std::nullopt}));
 }
 
 }  // namespace

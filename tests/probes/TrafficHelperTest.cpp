@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -204,7 +208,7 @@ TEST(TrafficHelper, SamplerFindsTheHelperBesideItselfAndRatesThisProcess) {
     auto count = collections.callback();
     std::atomic<int> runs = 0;
     auto steps = std::make_shared<std::atomic<int>>(0);
-    TrafficSampler sampler({.arguments = {"--include-loopback"},
+    TrafficSampler sampler({.arguments = {"--serve", "--include-loopback"},
                             .interval = 20ms,
                             .clock = [steps] { return Date{8.0 * steps->fetch_add(1)}; },
                             .collected =
@@ -238,6 +242,114 @@ TEST(TrafficHelper, FailsWhenTheProcfsRootCannotBeListed) {
     auto status = child.waitFor(20s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+}
+
+// Asks a serving helper on `fd` once: everything up to and including the empty line that ends its
+// answer.
+std::string answerTo(int fd) {
+    EXPECT_EQ(::send(fd, "\n", 1, MSG_NOSIGNAL), 1);
+    std::string answer;
+    char buffer[4096];
+    while (answer.find("\n\n") == std::string::npos) {
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer;
+}
+
+// The resident helper over a socket pair, as the sampler runs it.
+class ServingHelper {
+public:
+    explicit ServingHelper(std::vector<std::string> environment = {}) {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_), 0);
+        child_.emplace(test::ChildProcess::Options{.arguments = {helper, "--serve", "--include-loopback"},
+                                                   .environment = std::move(environment),
+                                                   .stdinFd = ends_[1],
+                                                   .stdoutFd = ends_[1]});
+        ::close(ends_[1]);
+    }
+    ~ServingHelper() { ::close(ends_[0]); }
+
+    std::string ask() { return answerTo(ends_[0]); }
+    void closeInput() { ::shutdown(ends_[0], SHUT_WR); }
+    test::ChildProcess& child() { return *child_; }
+
+private:
+    int ends_[2] = {-1, -1};
+    std::optional<test::ChildProcess> child_;
+};
+
+TEST(TrafficHelper, ServesACollectionForEveryRequestUntilItsInputEnds) {
+    LoopbackConnection connection(2000, 0);
+    ServingHelper serving;
+    std::string first = serving.ask();
+    ASSERT_TRUE(first.ends_with("\n\n")) << first;
+    first.pop_back();
+    ASSERT_TRUE(rowsOf(first).count(ownKey())) << first;
+    EXPECT_EQ(rowsOf(first)[ownKey()].in, 2000u);
+
+    LoopbackConnection::move(connection.client.get(), connection.server.get(), 5000);
+    LoopbackConnection::waitUntilAcked(connection.client.get());
+    std::string second = serving.ask();
+    ASSERT_TRUE(second.ends_with("\n\n")) << second;
+    second.pop_back();
+    EXPECT_EQ(rowsOf(second)[ownKey()].in, 7000u) << "each answer is a collection of its own";
+
+    serving.closeInput();
+    auto status = serving.child().waitFor(20s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+TEST(TrafficHelper, ServingSaysWhenItCannotCollectAndStays) {
+    ServingHelper serving({"VANTELO_PROCFS=/nonexistent/procfs"});
+    EXPECT_EQ(serving.ask(), "!vantelo-traffic: cannot list /nonexistent/procfs\n\n");
+    EXPECT_EQ(serving.ask(), "!vantelo-traffic: cannot list /nonexistent/procfs\n\n");
+    EXPECT_FALSE(serving.child().waitFor(0ms)) << "it ended instead of staying";
+}
+
+// A recorder killed outright never reads the end of its helper's input: the helper must not
+// outlive it.
+TEST(TrafficHelper, AServingHelperEndsWithTheProcessThatStartedIt) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    test::TempDir dir;
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    // Its parent is a shell the test kills; the helper's input stays open on our side. (A background
+    // command's input is /dev/null unless redirected from another descriptor.)
+    test::ChildProcess parent({.arguments = {"/bin/sh", "-c", "exec 3<&0; \"$1\" --serve <&3 & echo $! > \"$2\"; wait",
+                                             "sh", helper, (dir / "helper.pid").string()},
+                               .stdinFd = ends[1],
+                               .stdoutFd = ends[1]});
+    ::close(ends[1]);
+    pid_t served = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+        std::ifstream in(dir / "helper.pid");
+        if (in >> served && served > 0) break;
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GT(served, 0);
+    // It serves first: the question is answered.
+    const std::string answer = answerTo(ends[0]);
+    EXPECT_TRUE(answer.starts_with(",bytes_in,bytes_out,socket,\n")) << answer;
+    parent.signal(SIGKILL);
+    ASSERT_TRUE(parent.waitFor(20s));
+    // Adopted by this process as a subreaper once its parent is gone: reaped here.
+    int status = 0;
+    bool ended = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         !ended && std::chrono::steady_clock::now() < deadline;) {
+        ended = ::waitpid(served, &status, WNOHANG) == served;
+        if (!ended) std::this_thread::sleep_for(5ms);
+    }
+    ::close(ends[0]);
+    if (!ended) {
+        ::kill(served, SIGKILL);
+        ::waitpid(served, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the helper outlived the process that started it";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 }
 
 }  // namespace

@@ -44,25 +44,34 @@ TEST(JournalFiles, HourIndexDropsTheFractionAndTheRemainder) {
     EXPECT_EQ(journalFileName(482136), "482136.jsonl");
 }
 
-TEST(JournalFiles, OnlyNumberedJsonlNamesAreJournalFiles) {
+TEST(JournalFiles, OnlyNumberedNamesWithAJournalEndingAreJournalFiles) {
+    using F = JournalForm;
     struct Case {
         const char* name;
-        std::optional<std::int64_t> hour;
+        std::optional<JournalName> parsed;
     };
     for (const auto& c : {
-             Case{"482136.jsonl", 482136},
-             Case{"+7.jsonl", 7},
-             Case{"-3.jsonl", -3},
-             Case{"0.jsonl", 0},
-             Case{"9223372036854775807.jsonl", INT64_MAX},
-             Case{"-9223372036854775808.jsonl", INT64_MIN},
+             Case{"482136.jsonl", JournalName{482136, F::plain}},
+             Case{"482136.jsonl.zst", JournalName{482136, F::compressed}},
+             Case{"482136.jsonl.zst.partial", JournalName{482136, F::partial}},
+             Case{"+7.jsonl", JournalName{7, F::plain}},
+             Case{"-3.jsonl.zst", JournalName{-3, F::compressed}},
+             Case{"0.jsonl", JournalName{0, F::plain}},
+             Case{"9223372036854775807.jsonl", JournalName{INT64_MAX, F::plain}},
+             Case{"-9223372036854775808.jsonl.zst", JournalName{INT64_MIN, F::compressed}},
              Case{"9223372036854775808.jsonl", std::nullopt},
              Case{"abc.jsonl", std::nullopt},
+             Case{"abc.jsonl.zst", std::nullopt},
              Case{"notes.txt", std::nullopt},
              Case{"12.json", std::nullopt},
+             Case{"12.zst", std::nullopt},
              Case{"12.JSONL", std::nullopt},
+             Case{"12.jsonl.ZST", std::nullopt},
              Case{"12.jsonl.tmp", std::nullopt},
+             Case{"12.jsonl.zst.tmp", std::nullopt},
+             Case{"12.jsonl.partial", std::nullopt},
              Case{".jsonl", std::nullopt},
+             Case{".jsonl.zst", std::nullopt},
              Case{"+.jsonl", std::nullopt},
              Case{"+-1.jsonl", std::nullopt},
              Case{"--1.jsonl", std::nullopt},
@@ -71,14 +80,20 @@ TEST(JournalFiles, OnlyNumberedJsonlNamesAreJournalFiles) {
              Case{"1.5.jsonl", std::nullopt},
              Case{"0x10.jsonl", std::nullopt},
          }) {
-        EXPECT_EQ(journalHour(c.name), c.hour) << c.name;
+        EXPECT_EQ(parseJournalName(c.name), c.parsed) << c.name;
+        const bool plain = c.parsed && c.parsed->form == F::plain;
+        EXPECT_EQ(journalHour(c.name), plain ? std::optional(c.parsed->hour) : std::nullopt) << c.name;
+        if (c.parsed) {
+            EXPECT_EQ(parseJournalName(journalFileName(c.parsed->hour, c.parsed->form)), c.parsed);
+        }
     }
 }
 
-TEST(JournalFiles, PruneDeletesOnlyJournalFilesBeforeTheCutoff) {
+TEST(JournalFiles, PruneDeletesOnlyJournalFilesBeforeTheCutoffInEveryForm) {
     test::TempDir dir;
-    for (const char* name : {"100.jsonl", "75.jsonl", "76.jsonl", "74.jsonl", "-1.jsonl", "notes.txt", "abc.jsonl",
-                             "10.txt", "10.jsonl.bak"}) {
+    for (const char* name :
+         {"100.jsonl", "75.jsonl", "76.jsonl", "74.jsonl", "-1.jsonl", "notes.txt", "abc.jsonl", "10.txt",
+          "10.jsonl.bak", "75.jsonl.zst", "76.jsonl.zst", "75.jsonl.zst.partial", "99.jsonl.zst.partial", "10.zst"}) {
         dir.write(name, "x\n");
     }
     fs::create_directory(dir / "5.jsonl");  // not a file: left alone
@@ -87,8 +102,8 @@ TEST(JournalFiles, PruneDeletesOnlyJournalFilesBeforeTheCutoff) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"10.jsonl.bak", "10.txt", "100.jsonl", "5.jsonl", "76.jsonl", "abc.jsonl",
-                                              "notes.txt"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"10.jsonl.bak", "10.txt", "10.zst", "100.jsonl", "5.jsonl", "76.jsonl",
+                                              "76.jsonl.zst", "99.jsonl.zst.partial", "abc.jsonl", "notes.txt"}));
 
     pruneJournal(dir / "missing", 1000);  // a listing failure is ignored
 }
@@ -161,6 +176,38 @@ TEST(JournalFiles, AFileThatCannotGrowKeepsWholeLines) {
     EXPECT_EQ(test::fileText(file), "{\"first\":1}\n");
     EXPECT_EQ(appendJournalLine(dir.path(), utc(1735691400.0), "{\"third\":3}"), std::nullopt);
     EXPECT_EQ(test::fileText(file), "{\"first\":1}\n{\"third\":3}\n");
+}
+
+// The readers refuse an hour file past their cap; the recorder stops short of it and says so,
+// rather than writing a file nobody will read.
+TEST(JournalFiles, AnHourFileNeverGrowsPastWhatTheReadersAccept) {
+    test::TempDir dir;
+    const auto file = dir.path() / "482136.jsonl";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "{\"first\":1}\n";
+    }
+    const std::string line = "{\"next\":22}";
+    struct Case {
+        std::uintmax_t size;  // the file's size before the append
+        bool written;
+    };
+    // Grown with zeros, so the file does not end in a line feed: the append adds one before its line.
+    for (const auto& c : {Case{journalFileMaxBytes - line.size() - 2, true},
+                          Case{journalFileMaxBytes - line.size() - 1, false}, Case{journalFileMaxBytes, false}}) {
+        fs::resize_file(file, 0);
+        fs::resize_file(file, c.size);  // sparse: costs no disk
+        auto failure = appendJournalLine(dir.path(), utc(1735691400.0), line);
+        EXPECT_EQ(!failure, c.written) << c.size;
+        if (c.written) {
+            EXPECT_EQ(fs::file_size(file), journalFileMaxBytes);
+            continue;
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(*failure, "Cannot write to the file " + file.string() +
+                                ": it would grow past 64 MB, more than the journal's readers accept.");
+        EXPECT_EQ(fs::file_size(file), c.size);
+    }
 }
 
 TEST(JournalFiles, ATornLastLineIsClosedBeforeTheNextReading) {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "record/JournalFiles.h"
+#include "record/JournalSamples.h"
 #include "record/JournalStatus.h"
 #include "record/JournalWriter.h"
 #include "record/ReadingJson.h"
@@ -37,6 +38,7 @@ struct FakeMachine {
     double wallAtZeroUptime = Date::fromUnix(kHourStartUnix + 600).sinceReference - 5000;
     int ticks = 0;                             // the parent dies after this many ticks
     std::map<int, double> stallAfterCheck;     // check 0 is at start-up, check k after tick k
+    std::map<int, double> suspendAfterCheck;   // the machine sleeps: both clocks move on
     double wallJumpPerCheck = 0;               // the wall clock alone moves this far at each check
     std::function<void(int tick)> afterSleep;  // runs once tick `tick` has slept
 
@@ -65,6 +67,7 @@ struct FakeMachine {
                 [this] {
                     int check = checks++;
                     uptime += stallAfterCheck.contains(check) ? stallAfterCheck[check] : 0;
+                    uptime += suspendAfterCheck.contains(check) ? suspendAfterCheck[check] : 0;
                     wallAtZeroUptime += wallJumpPerCheck;
                     return check < ticks ? parent : 1;
                 },
@@ -285,7 +288,7 @@ TEST(RecorderLoop, EightOutstandingWritesMakeTheWriterBehindUntilTheNextGoodWrit
     EXPECT_EQ(run.status.warning(), std::nullopt);
 }
 
-TEST(RecorderLoop, HourRollOverWritesConsecutiveFilesAndPrunesWithTheNewCutoff) {
+TEST(RecorderLoop, HourRollOverWritesConsecutiveFilesPrunesAndCompressesTheClosedHours) {
     test::TempDir dir;
     for (std::int64_t hour : {kHour - 26, kHour - 25, kHour - 24}) dir.write(journalFileName(hour), "{}\n");
     dir.write("notes.txt", "mine");
@@ -306,38 +309,70 @@ TEST(RecorderLoop, HourRollOverWritesConsecutiveFilesAndPrunesWithTheNewCutoff) 
     run.go(journal);
 
     ASSERT_EQ(run.machine.sent.size(), 2u);
-    auto name = [](std::int64_t hour) { return journalFileName(hour); };
+    auto name = [](std::int64_t hour, JournalForm form = JournalForm::plain) { return journalFileName(hour, form); };
+    const auto zst = JournalForm::compressed;
     auto sorted = [](std::vector<std::string> names) {
         std::sort(names.begin(), names.end());
         return names;
     };
-    // The first Reading of a run prunes before hour kHour - 25 ...
+    // The first Reading of a run prunes before hour kHour - 25 and compresses what is left closed ...
     EXPECT_EQ(afterFirstReading,
-              sorted({name(kHour - 1), name(kHour - 24), name(kHour - 25), "abc.jsonl", "notes.txt"}));
-    // ... and the first of a new hour moves the cut-off along.
-    EXPECT_EQ(namesIn(dir.path()), sorted({name(kHour - 1), name(kHour), name(kHour - 24), "abc.jsonl", "notes.txt"}));
-    EXPECT_EQ(test::fileText(dir / name(kHour - 1)), run.machine.sent[0] + "\n");
+              sorted({name(kHour - 1), name(kHour - 24, zst), name(kHour - 25, zst), "abc.jsonl", "notes.txt"}));
+    // ... and the first of a new hour moves the cut-off along and closes the hour before.
+    EXPECT_EQ(namesIn(dir.path()),
+              sorted({name(kHour - 1, zst), name(kHour), name(kHour - 24, zst), "abc.jsonl", "notes.txt"}));
+    EXPECT_EQ(test::readHour(dir.path(), kHour - 1).lines, std::vector<std::string>{run.machine.sent[0]});
+    EXPECT_EQ(test::readHour(dir.path(), kHour - 24).lines, std::vector<std::string>{"{}"});
     EXPECT_EQ(test::fileText(dir / name(kHour)), run.machine.sent[1] + "\n");
     EXPECT_EQ(test::fileText(dir / "notes.txt"), "mine");
+}
+
+std::vector<std::int64_t> hoursIn(const fs::path& dir) {
+    std::vector<std::int64_t> hours;
+    for (const auto& name : namesIn(dir)) hours.push_back(parseJournalName(name).value_or(JournalName{-1}).hour);
+    std::sort(hours.begin(), hours.end());
+    return hours;
 }
 
 TEST(RecorderLoop, ThirtyHoursLeaveTheCurrentHourAndTwentyFourBeforeIt) {
     test::TempDir dir;
     LoopRun run;
     JournalWriter journal(dir.path(), run.status);
-    run.machine.ticks = 31;
-    run.machine.wallJumpPerCheck = 3600;
+    // An hour passes (the machine sleeps through it) before every other tick.
+    run.machine.ticks = 62;
+    for (int check = 1; check < 62; check += 2) run.machine.suspendAfterCheck[check] = 3600;
     run.machine.afterSleep = [&](int) { journal.drain(); };  // a writer that keeps up
     run.go(journal);
 
-    ASSERT_EQ(run.machine.sent.size(), 30u);
+    ASSERT_EQ(run.machine.sent.size(), 30u);  // the tick after each sleep is withheld
     const std::int64_t newest = hourIndex(run.readings().back().date);
-    std::vector<std::int64_t> hours;
-    for (const auto& name : namesIn(dir.path())) hours.push_back(journalHour(name).value_or(-1));
-    std::sort(hours.begin(), hours.end());
     std::vector<std::int64_t> expected;
     for (std::int64_t h = newest - 24; h <= newest; ++h) expected.push_back(h);
-    EXPECT_EQ(hours, expected);
+    EXPECT_EQ(hoursIn(dir.path()), expected);
+}
+
+// A wall clock stepped forward (by hand, or by a bad time server) is no day gone by: the journal
+// ages by the time that really passed, so the next hour's prune keeps it.
+TEST(RecorderLoop, AWallClockSteppedADayForwardPrunesNothing) {
+    test::TempDir dir;
+    for (std::int64_t hour = kHour - 23; hour < kHour; ++hour) dir.write(journalFileName(hour), "{}\n");
+    LoopRun run;
+    JournalWriter journal(dir.path(), run.status);
+    run.machine.ticks = 6;
+    run.machine.wallJumpPerCheck = 0;
+    run.machine.afterSleep = [&](int tick) {
+        journal.drain();
+        if (tick == 3) run.machine.wallAtZeroUptime += 25 * 3600;
+    };
+    run.go(journal);
+
+    auto readings = run.readings();
+    ASSERT_EQ(readings.size(), 5u);
+    EXPECT_EQ(hourIndex(readings.back().date), kHour + 25);
+    std::vector<std::int64_t> expected;
+    for (std::int64_t h = kHour - 23; h <= kHour; ++h) expected.push_back(h);
+    expected.push_back(kHour + 25);
+    EXPECT_EQ(hoursIn(dir.path()), expected);
 }
 
 TEST(RecorderLoop, WithheldTicksKeepTheWorstLateness) {

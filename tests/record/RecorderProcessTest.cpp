@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <system_error>
 
 #include "record/JournalFiles.h"
+#include "record/JournalSamples.h"
 #include "record/JournalStatus.h"
 #include "record/ReadingJson.h"
 #include "support/ChildProcess.h"
@@ -168,19 +170,26 @@ TEST(RecorderProcess, SendsAndJournalsEachReadingUntilItsParentDies) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     while (auto late = socket.receive(0ms)) datagrams.push_back(*late);
 
-    // The journal holds exactly what was sent live, one line each, in the hour file of its date.
-    std::map<std::int64_t, std::string> expectedFiles;
-    for (const auto& d : datagrams) expectedFiles[hourIndex(decoded(d).date)] += d + "\n";
-    for (const auto& [fileHour, contents] : expectedFiles) {
-        const fs::path file = history / journalFileName(fileHour);
-        EXPECT_EQ(test::fileText(file), contents);
-        struct stat st {};
-        ASSERT_EQ(::stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // The journal holds exactly what was sent live, one line each, in the hour of its date: the
+    // current hour plain, any closed since in its compressed file.
+    std::map<std::int64_t, std::vector<std::string>> expectedHours;
+    for (const auto& d : datagrams) expectedHours[hourIndex(decoded(d).date)].push_back(d);
+    for (const auto& [fileHour, lines] : expectedHours) {
+        const auto read = test::readHour(history, fileHour);
+        EXPECT_EQ(read.lines, lines);
+        EXPECT_EQ(read.problems, std::vector<std::string>{});
+        for (JournalForm form : {JournalForm::plain, JournalForm::compressed}) {
+            struct stat st {};
+            if (::stat((history / journalFileName(fileHour, form)).c_str(), &st) == 0) {
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+            }
+        }
     }
     EXPECT_FALSE(fs::exists(history / journalFileName(hour - 30)));
     EXPECT_FALSE(fs::exists(history / journalFileName(hour - 25)));
-    EXPECT_EQ(test::fileText(history / journalFileName(hour - 23)), "{}\n");
+    // A closed hour left plain is compressed at start.
+    EXPECT_FALSE(fs::exists(history / journalFileName(hour - 23)));
+    EXPECT_EQ(test::readHour(history, hour - 23).lines, std::vector<std::string>{"{}"});
     EXPECT_EQ(test::fileText(history / "notes.txt"), "mine");
     EXPECT_EQ(test::fileText(history / "abc.jsonl"), "mine");
 }
