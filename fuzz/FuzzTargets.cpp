@@ -6,7 +6,7 @@ namespace vantelo::fuzz {
 
 namespace {
 
-constexpr std::array<Target, 17> all = {{
+constexpr std::array<Target, 18> all = {{
     {"reading", reading},
     {"reading_fields", readingFields},
     {"journal", journal},

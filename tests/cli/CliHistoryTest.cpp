@@ -265,10 +265,10 @@ TEST_F(JournalFixture, TopRanksDiskTrafficToo) {
               "2.0%  8.0%         1  worker3\n"
               "1.8%  7.0%         1  worker2\n"
               "\n"
-              "    READ      WRITE  PEAK WRITE  READINGS  PROCESS\n"
-              "   0 B/s   500 MB/s    1.50 GB/s         1  dd\n"
-              "3.00 MB/s     0 B/s       0 B/s         2  tar\n"
-              "   0 B/s  1.00 MB/s    3.00 MB/s         1  Other users and the kernel\n");
+              "     READ      WRITE  PEAK WRITE  READINGS  PROCESS\n"
+              "    0 B/s   500 MB/s   1.50 GB/s         1  dd\n"
+              "3.00 MB/s      0 B/s       0 B/s         2  tar\n"
+              "    0 B/s  1.00 MB/s   3.00 MB/s         1  Other users and the kernel\n");
 
     result = runCli({"history", "--since", "10m", "--top", "1", "--json"}, {env()});
     ASSERT_EQ(result.status, 0) << result.err;

@@ -140,7 +140,7 @@ TEST(OpenMetricsScrape, AFreshReadingGivesEveryMeasuredSampleOnce) {
         "vantelo_process_disk_read_bytes_per_second{process=\"dd\"} 0",
         "vantelo_process_disk_write_bytes_per_second{process=\"dd\"} 1.5e+09",
         // The machine's read figure is unknown, so is what no process explains of it.
-        "vantelo_disk_other_write_bytes_per_second 2.5e+06",
+        "vantelo_disk_other_write_bytes_per_second 2500000",
         "vantelo_thermal_state 0",
         "vantelo_file_value{file=\"/tmp/a.json\",field=\"temp\"} 21.5",
     };

@@ -140,7 +140,7 @@ TEST(WishSuggestions, DiskWritesOfAProcess) {
     const Case cases[] = {
         {"disk writes of firefox", {"Watch disk writes of firefox"}},
         {"Disk write by Web Content", {"Watch disk writes of Web Content"}},
-        {"disk writes of", {}},
+        {"disk writes of", {"Watch disk writes of dd"}},  // no name: no entry of its own
         {"disk writes", {"Graph disk writes per second", "Watch disk writes of dd"}},
         {"writes dd", {"Watch disk writes of dd"}},
     };

@@ -67,6 +67,7 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"}) {
             names.push_back(std::string("inspector-gauges-") + palette + "-" + variant);
             names.push_back(std::string("inspector-minute-") + palette + "-" + variant);
+            names.push_back(std::string("inspector-minute-disk-spike-") + palette + "-" + variant);
         }
     for (const char* name :
          {"inspector-stale", "inspector-no-reading", "settings-appearance", "settings-menu-bar", "settings-wishes"})
