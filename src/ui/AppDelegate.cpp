@@ -67,8 +67,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
       options_(withAppearance(std::move(options))),
       model_(new Model(options_.model, this)) {
     bar_.onActivate([this](StatusItem& item, std::optional<QPoint> at) { clicked(item, at); });
-    bar_.onMenu([this](StatusItem&, std::optional<QPoint> at) { showMenu(at); });
-    bar_.onCommand([this](StatusBar::Command which) { perform(which); });
+    bar_.onMenu([this](StatusItem& item, std::optional<QPoint> at) { showMenu(item, at); });
+    bar_.onCommand([this](StatusBar::Command which, StatusItem& item) { perform(which, item); });
 }
 
 InspectorPopup& AppDelegate::popover() {
@@ -88,19 +88,13 @@ InspectorPopup& AppDelegate::popover() {
 bool AppDelegate::popoverVisible() const { return popover_ && popover_->isVisible(); }
 
 QMenu& AppDelegate::contextMenu() {
-    if (!menu_) {
-        menu_ = std::make_unique<QMenu>();
-        for (const MenuCommand& entry : menuCommands()) {
-            QAction* action = menu_->addAction(entry.label);
-            action->setShortcut(entry.shortcut);
-            connect(action, &QAction::triggered, this, [this, which = entry.command] { perform(which); });
-        }
-    }
+    if (!menu_) menu_ = std::make_unique<QMenu>();
     return *menu_;
 }
 
-void AppDelegate::perform(StatusBar::Command which) {
+void AppDelegate::perform(StatusBar::Command which, StatusItem& item) {
     switch (which) {
+    case StatusBar::Command::show: show(item.key(), item); break;
     case StatusBar::Command::settings: openSettings(); break;
     case StatusBar::Command::quit: QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); break;
     }
@@ -177,6 +171,11 @@ bool AppDelegate::applicationShouldHandleReopen() {
     return true;
 }
 
+std::string AppDelegate::nameOf(const std::string& key) const {
+    const SavedGauge* gauge = StatusTexts::gaugeNamed(key, model_->recipes());
+    return gauge && !gauge->recipe.title.empty() ? gauge->recipe.title : key;
+}
+
 StatusItem* AppDelegate::item(const std::string& key) const {
     auto it = status_.find(key);
     return it == status_.end() ? nullptr : it->second;
@@ -190,13 +189,20 @@ void AppDelegate::updateItems() {
         status_.clear();
         ordered_ = order;
         lastFigure_.clear();
-        for (auto key = ordered_.rbegin(); key != ordered_.rend(); ++key) status_[*key] = &bar_.create(*key);
+        for (auto key = ordered_.rbegin(); key != ordered_.rend(); ++key) {
+            StatusItem& created = bar_.create(*key);
+            status_[*key] = &created;
+            // Trays hear of new items once the whole change is made, name and all.
+            created.setName(nameOf(*key));
+        }
         if (anchor_ && !status_.count(*anchor_) && popover_) popover_->hide();
     }
 
     const std::optional<Reading> latest = model_->latest();
     const bool stale = model_->stale();
     for (auto& [key, item] : status_) {
+        // A gauge's title may change with its file.
+        item->setName(nameOf(key));
         if (key == "CPU") {
             updateCpu(*item, latest, stale);
         } else if (key == "Network") {
@@ -366,8 +372,24 @@ void AppDelegate::openSettings() {
     SettingsWindow::open(*model_);
 }
 
-void AppDelegate::showMenu(std::optional<QPoint> at) {
-    contextMenu().popup(at.value_or(QCursor::pos()));
+void AppDelegate::showMenu(StatusItem& item, std::optional<QPoint> at) {
+    QMenu& menu = contextMenu();
+    menu.clear();
+    // The item's own entries: its "Show …" first.
+    const std::string key = item.key();
+    for (const MenuCommand& entry : menuCommands(item)) {
+        if (!entry.command) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(entry.label);
+        action->setShortcut(entry.shortcut);
+        connect(action, &QAction::triggered, this, [this, key, which = *entry.command] {
+            // The item may have gone with a change of pins while the menu was open.
+            if (StatusItem* still = this->item(key)) perform(which, *still);
+        });
+    }
+    menu.popup(at.value_or(QCursor::pos()));
 }
 
 int AppDelegate::processorCount() const {

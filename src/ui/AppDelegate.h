@@ -70,7 +70,7 @@ public:
     const std::vector<std::string>& ordered() const { return ordered_; }
     StatusItem* item(const std::string& key) const;
     // The popup and the context menu are made on first use: a tray that is never clicked keeps
-    // no widgets.
+    // no widgets. The menu holds the entries of the item it was last shown for.
     InspectorPopup& popover();
     bool popoverVisible() const;
     const std::optional<std::string>& anchor() const { return anchor_; }
@@ -96,8 +96,10 @@ private:
     void updateCpu(StatusItem& item, const std::optional<Reading>& latest, bool stale);
     void updateNetwork(StatusItem& item, const std::optional<Reading>& latest, bool stale);
     void updatePlain(const std::string& key, StatusItem& item, const std::optional<Reading>& latest, bool stale);
-    void showMenu(std::optional<QPoint> at);
-    void perform(StatusBar::Command which);
+    void showMenu(StatusItem& item, std::optional<QPoint> at);
+    void perform(StatusBar::Command which, StatusItem& item);
+    // What people call the item: a gauge's title, else its key.
+    std::string nameOf(const std::string& key) const;
     QRect anchorRect(const StatusItem& item) const;
     int processorCount() const;
 

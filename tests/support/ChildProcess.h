@@ -25,6 +25,9 @@ public:
         std::vector<std::string> environment;         // NAME=value entries added to ours
         std::vector<std::string> unsetEnvironment;    // names removed from ours
         int stdinFd = -1, stdoutFd = -1, stderrFd = -1;  // -1 inherits
+        // A process group of its own, ended whole: for programs that start helpers of their own
+        // (a desktop shell, a bus daemon that activates services).
+        bool ownGroup = false;
     };
 
     explicit ChildProcess(const Options& options) {
@@ -45,16 +48,26 @@ public:
         for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
 
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (options.ownGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        group_ = options.ownGroup;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (options.stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdinFd, 0);
         if (options.stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
         if (options.stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, options.stderrFd, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
     }
 
     ~ChildProcess() {
+        // The group's helpers too, even when the leader has ended.
+        if (pid_ > 0 && group_) ::kill(-pid_, SIGKILL);
         if (pid_ > 0 && !status_) {
             ::kill(pid_, SIGKILL);
             int status = 0;
@@ -91,6 +104,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool group_ = false;
     std::optional<int> status_;
     long peakResidentKb_ = 0;
 };

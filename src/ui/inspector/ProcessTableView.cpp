@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/charts/TableHeadingBar.h"
+#include "ui/theme/Accessibility.h"
 
 namespace vantelo {
 
@@ -63,6 +64,7 @@ private:
 };
 
 ProcessTableView::ProcessTableView(QWidget* parent) : QWidget(parent) {
+    readAsReadout(this, QAccessible::Table);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -83,13 +85,16 @@ void ProcessTableView::setTable(ProcessTable table) {
     table_ = std::move(table);
     heading_->setTitle(QString::fromStdString(table_.title));
     rows_->setTable(table_);
-    QString description;
+    // One element to a reader: the table's title, then each row's figures in words.
+    setAccessibleName(QString::fromStdString(table_.title));
+    QStringList rows;
     for (const ProcessTable::Row& row : table_.rows) {
         std::string line = row.name;
-        for (const std::string& cell : row.cells) line += " " + cell;
-        description += QString::fromStdString(line + "\n");
+        for (std::size_t c = 0; c < row.cells.size() && c < table_.columns.size(); ++c)
+            line += ", " + table_.columns[c].spoken + row.cells[c];
+        rows << QString::fromStdString(line);
     }
-    setAccessibleDescription(description);
+    setAccessibleDescription(rows.join(QStringLiteral("; ")));
 }
 
 void ProcessTableView::applyTheme(const InstrumentTheme& theme, const QFont& font) {

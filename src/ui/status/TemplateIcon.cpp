@@ -32,7 +32,8 @@ public:
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        const QSizeF natural = image_.size();
+        const TemplateImage& image = image_.forSide(std::min(rect.width(), rect.height()));
+        const QSizeF natural = image.size();
         if (natural.isEmpty() || rect.isEmpty()) return;
         const qreal deviceRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
         const qreal fit = std::min(rect.width() / natural.width(), rect.height() / natural.height());
@@ -41,7 +42,7 @@ public:
             ink.colour.setAlphaF(ink.colour.alphaF() * 0.4f);
             if (ink.halo.isValid()) ink.halo.setAlphaF(ink.halo.alphaF() * 0.4f);
         }
-        QImage tinted = image_.inked(ink, fit * deviceRatio);
+        QImage tinted = image.inked(ink, fit * deviceRatio);
         tinted.setDevicePixelRatio(deviceRatio);
         const QSizeF shown = natural * fit;
         painter->drawImage(

@@ -8,6 +8,17 @@ namespace vantelo {
 
 TemplateImage::TemplateImage(QSizeF size, Routine draw) : size_(size), draw_(std::move(draw)) {}
 
+TemplateImage TemplateImage::withCompact(TemplateImage compact) const {
+    TemplateImage out = *this;
+    out.compact_ = std::make_shared<const TemplateImage>(std::move(compact));
+    return out;
+}
+
+const TemplateImage& TemplateImage::forSide(double side) const {
+    if (compact_ && side <= std::max(compact_->size().width(), compact_->size().height()) + 1e-9) return *compact_;
+    return *this;
+}
+
 QImage TemplateImage::render(qreal devicePixelRatio) const {
     const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
     const QSize pixels(int(std::ceil(size_.width() * ratio)), int(std::ceil(size_.height() * ratio)));

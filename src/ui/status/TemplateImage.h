@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSizeF>
 #include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -40,9 +41,17 @@ public:
     // In the ink's colour over its halo, when it has one.
     QImage inked(const Ink& ink, qreal devicePixelRatio = 1) const;
 
+    // The same picture designed for a smaller square, where scaling this one down would blur
+    // it (GNOME's top bar draws icons at 16 pixels): none unless given.
+    const TemplateImage* compact() const { return compact_.get(); }
+    TemplateImage withCompact(TemplateImage compact) const;
+    // The design to draw at `side` points: the compact one when that is as large as is needed.
+    const TemplateImage& forSide(double side) const;
+
 private:
     QSizeF size_;
     Routine draw_;
+    std::shared_ptr<const TemplateImage> compact_;
 };
 
 }  // namespace vantelo

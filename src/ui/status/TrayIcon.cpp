@@ -24,6 +24,11 @@ TemplateImage square(double side, TemplateImage::Routine draw) {
     });
 }
 
+// A design on the 16-point square, drawn unscaled: one unit is one pixel at 1×.
+TemplateImage compactSquare(TemplateImage::Routine draw) {
+    return TemplateImage(QSizeF(compactSide, compactSide), std::move(draw));
+}
+
 std::optional<double> latestPresent(const std::vector<std::optional<double>>& values) {
     if (values.empty() || !values.back() || !std::isfinite(*values.back())) return std::nullopt;
     return values.back();
@@ -158,6 +163,16 @@ TemplateImage cpuReadout(const std::string& percent, const std::vector<double>& 
     std::string digits;
     for (char c : percent)
         if (c >= '0' && c <= '9') digits += c;
+    CpuGraph small = graph;
+    small.width = 14;
+    // Small figures with their "%" over a well of eight rows.
+    TemplateImage compact = compactSquare([small, points, digits, stale](QPainter& painter) {
+        if (stale) painter.setOpacity(staleStrength);
+        const std::string text = digits.empty() ? "…" : digits + "%";
+        PixelFont::draw(painter, text, (int(compactSide) - PixelFont::width(text)) / 2, 1);
+        painter.fillRect(QRectF(1, 7, 14, 8), wellTone);
+        for (const QRectF& bar : small.bars(points, 1, 15, 8)) painter.fillRect(bar, Qt::black);
+    });
     return square(side, [graph, points, digits, stale](QPainter& painter) {
         if (stale) painter.setOpacity(staleStrength);
         if (digits.empty()) {
@@ -173,7 +188,7 @@ TemplateImage cpuReadout(const std::string& percent, const std::vector<double>& 
         }
         painter.fillRect(QRectF(1, 13, 20, 8), wellTone);
         for (const QRectF& bar : graph.bars(points, 1, 21, 8)) painter.fillRect(bar, Qt::black);
-    });
+    }).withCompact(std::move(compact));
 }
 
 TemplateImage networkReadout(const std::string& down, const std::string& up,
@@ -185,6 +200,19 @@ TemplateImage networkReadout(const std::string& down, const std::string& up,
                                        latestUp ? shareOfPeak(*latestUp, recentUp) : 0.0};
     const std::array<bool, 2> moving{latestDown && *latestDown > 0, latestUp && *latestUp > 0};
     const std::array<std::string, 2> texts{down, up};
+    // No room for the arrows: download is the upper row, as in the large design.
+    TemplateImage compact = compactSquare([shares, moving, texts, stale](QPainter& painter) {
+        if (stale) painter.setOpacity(staleStrength);
+        for (int row = 0; row < 2; ++row) {
+            const double top = row == 0 ? 0 : 8;
+            const std::string& text = texts[std::size_t(row)];
+            PixelFont::draw(painter, text, int(compactSide) - 1 - PixelFont::width(text), top);
+            painter.fillRect(QRectF(1, top + 5, 14, 2), wellTone);
+            double filled = 14 * shares[std::size_t(row)];
+            if (moving[std::size_t(row)]) filled = std::max(filled, 1.0);
+            if (filled > 0) painter.fillRect(QRectF(1, top + 5, std::round(filled), 2), Qt::black);
+        }
+    });
     return square(side, [shares, moving, texts, stale](QPainter& painter) {
         if (stale) painter.setOpacity(staleStrength);
         for (int row = 0; row < 2; ++row) {
@@ -198,7 +226,7 @@ TemplateImage networkReadout(const std::string& down, const std::string& up,
             if (moving[std::size_t(row)]) filled = std::max(filled, 1.0);
             if (filled > 0) painter.fillRect(QRectF(1, top + 6, std::round(filled), 3), Qt::black);
         }
-    });
+    }).withCompact(std::move(compact));
 }
 
 TemplateImage figureReadout(const std::string& number, const std::string& unit,
@@ -206,6 +234,27 @@ TemplateImage figureReadout(const std::string& number, const std::string& unit,
                             const std::vector<std::optional<double>>& recent, bool stale, double side) {
     std::optional<SystemSymbol> picture;
     if (symbolName) picture = SystemSymbol::named(*symbolName);
+    // The same parts within 1 … 15: large figures when they fit, the unit on the lower row.
+    TemplateImage compact = compactSquare([number, unit, picture, recent, stale](QPainter& painter) {
+        if (stale) painter.setOpacity(staleStrength);
+        const int room = int(compactSide) - 2;
+        const bool large = PixelFont::width(number, 2) <= room;
+        if (large) {
+            PixelFont::draw(painter, number, 1 + (room - PixelFont::width(number, 2)) / 2, 0, 2);
+        } else {
+            PixelFont::draw(painter, number, 1 + std::max(0, (room - PixelFont::width(number)) / 2), 2);
+        }
+        const int unitWidth = PixelFont::width(unit);
+        const int lower = large ? 11 : 9;
+        if (!unit.empty()) PixelFont::draw(painter, unit, 1 + room - unitWidth, lower);
+        const double left = unit.empty() ? room : room - unitWidth - 1;
+        const double height = compactSide - lower;
+        if (picture && left >= 5) {
+            drawSymbol(painter, *picture, QRectF(1, lower - 1, std::min(height + 1, left), height + 1));
+        } else if (!recent.empty() && left >= 5) {
+            sparkline(painter, recent, QRectF(1.5, lower, left - 1, height - 2), 1);
+        }
+    });
     return square(side, [number, unit, picture, recent, stale](QPainter& painter) {
         if (stale) painter.setOpacity(staleStrength);
         // Drawn within 1 … 21: XEmbed trays put the squares edge to edge.
@@ -224,7 +273,7 @@ TemplateImage figureReadout(const std::string& number, const std::string& unit,
         } else if (!recent.empty() && left >= 6) {
             sparkline(painter, recent, QRectF(1.5, 14, left - 1, 6), 1.2);
         }
-    });
+    }).withCompact(std::move(compact));
 }
 
 std::optional<std::string> symbolForKey(std::string_view key) {

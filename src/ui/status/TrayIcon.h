@@ -14,6 +14,9 @@ namespace vantelo {
 namespace TrayIcon {
 
 inline constexpr double designSide = 22;
+// The readouts also carry a design of their own on a 16-point square (`TemplateImage::compact`),
+// one pixel per unit at 1×, for trays that draw icons that small.
+inline constexpr double compactSide = 16;
 
 // The well and bars of the CPU item's style, without the percentage.
 TemplateImage cpu(const std::vector<double>& points, const std::string& style, int coreCount, double side = designSide);

@@ -3,6 +3,8 @@
 #include <QDBusMetaType>
 
 #include "ui/tray/MenuCommands.h"
+#include "ui/tray/PanelGeometry.h"
+#include "ui/tray/StatusItem.h"
 
 namespace vantelo {
 namespace {
@@ -94,9 +96,13 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& ev
     return argument;
 }
 
-DBusMenu::DBusMenu(StatusBar& bar, QObject* parent) : QObject(parent), bar_(bar) { registerDBusMenuTypes(); }
+DBusMenu::DBusMenu(StatusBar& bar, StatusItem& item, QObject* parent) : QObject(parent), bar_(bar), item_(item) {
+    registerDBusMenuTypes();
+}
 
-bool DBusMenu::known(int id) const { return id >= 0 && id <= int(menuCommands().size()); }
+void DBusMenu::relabel() { emit LayoutUpdated(++revision_, 0); }
+
+bool DBusMenu::known(int id) const { return id >= 0 && id <= int(menuCommands(item_).size()); }
 
 bool DBusMenu::check(int id) {
     if (known(id)) return true;
@@ -110,11 +116,16 @@ QVariantMap DBusMenu::properties(int id, const QStringList& names) const {
     if (id == 0) {
         all.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
     } else {
-        const MenuCommand& entry = menuCommands()[std::size_t(id - 1)];
-        all.insert(QStringLiteral("label"), entry.label);
+        const MenuCommand entry = menuCommands(item_)[std::size_t(id - 1)];
+        if (!entry.command) {
+            all.insert(QStringLiteral("type"), QStringLiteral("separator"));
+        } else {
+            all.insert(QStringLiteral("label"), entry.label);
+            if (!entry.shortcut.isEmpty())
+                all.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(entry.shortcut)));
+        }
         all.insert(QStringLiteral("enabled"), true);
         all.insert(QStringLiteral("visible"), true);
-        all.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(entry.shortcut)));
     }
     if (names.isEmpty()) return all;
     QVariantMap wanted;
@@ -132,8 +143,7 @@ uint DBusMenu::GetLayout(int parentId, int recursionDepth, const QStringList& pr
     if (parentId == 0 && recursionDepth != 0) {
         for (int id = 1; known(id); ++id) layout.children << DBusMenuLayout{id, properties(id, propertyNames), {}};
     }
-    // The menu never changes, so its layout has one revision.
-    return 1;
+    return revision_;
 }
 
 QList<DBusMenuItem> DBusMenu::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames) {
@@ -154,12 +164,20 @@ QDBusVariant DBusMenu::GetProperty(int id, const QString& name) {
 }
 
 void DBusMenu::clicked(int id) {
-    if (id >= 1 && known(id)) bar_.command(menuCommands()[std::size_t(id - 1)].command);
+    if (id < 1 || !known(id)) return;
+    if (const auto command = menuCommands(item_)[std::size_t(id - 1)].command) bar_.command(*command, item_);
+}
+
+void DBusMenu::opened() {
+    // A tray opens the menu where the item was clicked, so the pointer is on the item now: that
+    // is where "Show …" puts the inspector.
+    if (const std::optional<QPoint> at = pointerOnScreen()) item_.setLastClick(at);
 }
 
 void DBusMenu::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
     if (!check(id)) return;
     if (eventId == QLatin1String("clicked")) clicked(id);
+    if (eventId == QLatin1String("opened") && id == 0) opened();
 }
 
 QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
@@ -169,20 +187,24 @@ QList<int> DBusMenu::EventGroup(const QList<DBusMenuEvent>& events) {
             errors << event.id;
         } else if (event.eventId == QLatin1String("clicked")) {
             clicked(event.id);
+        } else if (event.eventId == QLatin1String("opened") && event.id == 0) {
+            opened();
         }
     }
     return errors;
 }
 
 bool DBusMenu::AboutToShow(int id) {
-    check(id);
-    return false;  // nothing to update: the menu never changes
+    if (check(id) && id == 0) opened();
+    return false;  // nothing to update: LayoutUpdated says when the menu changes
 }
 
 QList<int> DBusMenu::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     idErrors.clear();
-    for (int id : ids)
+    for (int id : ids) {
         if (!known(id)) idErrors << id;
+        if (id == 0) opened();
+    }
     return {};
 }
 

@@ -11,6 +11,7 @@
 namespace vantelo {
 
 class StatusBar;
+class StatusItem;
 
 // A menu item and, to the depth asked for, the items below it: D-Bus "(ia{sv}av)", each child
 // wrapped in a variant.
@@ -46,9 +47,10 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItem& ite
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
 
-// The items' menu as com.canonical.dbusmenu, for trays that draw an item's menu themselves (the
-// GNOME AppIndicator extension offers no other way to a right-click menu). The entries are
-// fixed: the root (id 0) and one item per menu command (ids from 1).
+// An item's menu as com.canonical.dbusmenu, for trays that draw an item's menu themselves (the
+// GNOME AppIndicator extension opens it on a plain click; Plasma on a right click). The root is
+// id 0, each menu command an id from 1; only the first entry's label changes, with the item's
+// name.
 class DBusMenu : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -60,7 +62,10 @@ class DBusMenu : public QObject, protected QDBusContext {
 public:
     static constexpr const char* objectPath = "/MenuBar";
 
-    explicit DBusMenu(StatusBar& bar, QObject* parent = nullptr);
+    DBusMenu(StatusBar& bar, StatusItem& item, QObject* parent = nullptr);
+
+    // The item's name changed: the tray reads the menu again.
+    void relabel();
 
     uint version() const { return 3; }
     QString textDirection() const { return QStringLiteral("ltr"); }
@@ -87,8 +92,11 @@ private:
     // False, with an error reply to the caller, for an id we do not have.
     bool check(int id);
     void clicked(int id);
+    void opened();
 
     StatusBar& bar_;
+    StatusItem& item_;
+    uint revision_ = 1;
 };
 
 }  // namespace vantelo

@@ -2,12 +2,13 @@
 
 namespace vantelo {
 
-const std::vector<MenuCommand>& menuCommands() {
-    static const std::vector<MenuCommand> commands = {
+std::vector<MenuCommand> menuCommands(const StatusItem& item) {
+    return {
+        {StatusBar::Command::show, QStringLiteral("Show ") + QString::fromStdString(item.name()), {}},
+        {std::nullopt, {}, {}},
         {StatusBar::Command::settings, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma)},
         {StatusBar::Command::quit, QStringLiteral("Quit Vantelo"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
-    return commands;
 }
 
 }  // namespace vantelo

@@ -2,7 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -16,9 +18,49 @@ struct FreeReply {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
+// The screen whose own pixels hold `native`, with its scale; the primary screen otherwise.
+QScreen* screenOfNative(QPoint native) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const QRect pixels(logical.topLeft(), logical.size() * screen->devicePixelRatio());
+        if (pixels.contains(native)) return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
 }  // namespace
 
-std::optional<QRect> panelAt(QPoint at) {
+QPoint logicalFromNative(QPoint native) {
+    QScreen* screen = screenOfNative(native);
+    if (!screen) return native;
+    const QPoint origin = screen->geometry().topLeft();
+    return origin + (QPointF(native - origin) / screen->devicePixelRatio()).toPoint();
+}
+
+QRect logicalFromNative(const QRect& native) {
+    QScreen* screen = screenOfNative(native.center());
+    if (!screen) return native;
+    const QPoint origin = screen->geometry().topLeft();
+    const qreal ratio = screen->devicePixelRatio();
+    const QPointF topLeft = QPointF(native.topLeft() - origin) / ratio;
+    return QRectF(topLeft + QPointF(origin), QSizeF(native.size()) / ratio).toAlignedRect();
+}
+
+QPoint nativeFromLogical(QPoint logical) {
+    QScreen* screen = QGuiApplication::screenAt(logical);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return logical;
+    const QPoint origin = screen->geometry().topLeft();
+    return origin + (QPointF(logical - origin) * screen->devicePixelRatio()).toPoint();
+}
+
+std::optional<QPoint> pointerOnScreen() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    return QCursor::pos();
+}
+
+std::optional<QRect> panelAt(QPoint logical) {
+    const QPoint at = nativeFromLogical(logical);
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return std::nullopt;
@@ -46,7 +88,7 @@ std::optional<QRect> panelAt(QPoint at) {
     if (!found) return std::nullopt;
     const bool strip = found->height() * 3 <= screen->height_in_pixels || found->width() * 3 <= screen->width_in_pixels;
     if (!strip) return std::nullopt;
-    return found;
+    return logicalFromNative(*found);
 }
 
 }  // namespace vantelo

@@ -64,8 +64,8 @@ void StatusBar::requestMenu(StatusItem& item, std::optional<QPoint> at) {
     if (menu_) menu_(item, at);
 }
 
-void StatusBar::command(Command which) {
-    if (command_) command_(which);
+void StatusBar::command(Command which, StatusItem& item) {
+    if (command_) command_(which, item);
 }
 
 void StatusBar::reportBackdrop(std::optional<QColor> measured, std::optional<Tone> known) {

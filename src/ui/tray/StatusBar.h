@@ -24,9 +24,10 @@ public:
     using Activation = std::function<void(StatusItem&, std::optional<QPoint>)>;
     // A request for the item's context menu at a screen point.
     using MenuRequest = std::function<void(StatusItem&, std::optional<QPoint>)>;
-    // What an item's menu offers, when the tray draws that menu itself.
-    enum class Command { settings, quit };
-    using CommandHandler = std::function<void(Command)>;
+    // What an item's menu offers, when the tray draws that menu itself: the inspector at that
+    // item, the settings, quitting.
+    enum class Command { show, settings, quit };
+    using CommandHandler = std::function<void(Command, StatusItem&)>;
     // What the presenter learned of what lies behind the icons: pixels it saw, or the look of a
     // panel it knows; nothing of either when it learned nothing.
     using BackdropHandler = std::function<void(std::optional<QColor> measured, std::optional<Tone> known)>;
@@ -59,7 +60,7 @@ public:
     // Called by presenters.
     void activate(StatusItem& item, std::optional<QPoint> at);
     void requestMenu(StatusItem& item, std::optional<QPoint> at);
-    void command(Command which);
+    void command(Command which, StatusItem& item);
     void changed(StatusItem& item, StatusItem::Part part);
     void reportBackdrop(std::optional<QColor> measured, std::optional<Tone> known);
 

@@ -30,6 +30,12 @@ void StatusItem::setSymbol(const std::string& name, std::optional<TemplateImage>
     changed(Part::picture);
 }
 
+void StatusItem::setName(std::string name) {
+    if (name == this->name()) return;
+    name_ = std::move(name);
+    changed(Part::name);
+}
+
 void StatusItem::setTitle(std::string title) {
     if (title == title_) return;
     label_ = title;

@@ -15,7 +15,7 @@ class StatusBar;
 // presenter which part changed, and only when it did, so a tray never repaints for nothing.
 class StatusItem {
 public:
-    enum class Part { picture, title, toolTip, accessibleText, highlight };
+    enum class Part { picture, title, toolTip, accessibleText, highlight, name };
 
     StatusItem(std::string key, StatusBar& bar) : key_(std::move(key)), bar_(bar) {}
     StatusItem(const StatusItem&) = delete;
@@ -23,6 +23,9 @@ public:
 
     // The item's identifier: a built-in key or a saved gauge's id.
     const std::string& key() const { return key_; }
+    // What people call it: the key of a built-in item, a gauge's title; the key until set.
+    const std::string& name() const { return name_.empty() ? key_ : name_; }
+    void setName(std::string name);
 
     // The full-width picture (CPU and network) or the symbol; absent until first set. Drawn on
     // first use: only a window shows it, and its text would load the fonts into a tray program
@@ -61,6 +64,7 @@ private:
     void changed(Part part);
 
     std::string key_;
+    std::string name_;
     StatusBar& bar_;
     mutable std::optional<TemplateImage> image_;
     mutable std::function<TemplateImage()> drawWide_;

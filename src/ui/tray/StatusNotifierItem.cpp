@@ -1,13 +1,12 @@
 #include "ui/tray/StatusNotifierItem.h"
 
-#include <unistd.h>
-
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QPalette>
 
 #include "ui/tray/DBusMenu.h"
+#include "ui/tray/PanelGeometry.h"
 #include "ui/tray/StatusBar.h"
 #include "ui/tray/StatusItem.h"
 
@@ -17,10 +16,12 @@ namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::optional<QPoint> pointOf(int x, int y) {
-    // Trays that do not know where the click was send 0, 0.
+    // Trays that do not know where the click was send 0, 0. The others count in screen pixels.
     if (x == 0 && y == 0) return std::nullopt;
-    return QPoint(x, y);
+    return logicalFromNative(QPoint(x, y));
 }
+
+QString titleFor(const StatusItem& item) { return QStringLiteral("Vantelo ") + qs(item.name()); }
 
 }  // namespace
 
@@ -33,24 +34,25 @@ StatusNotifierItem::StatusNotifierItem(StatusItem& item, StatusBar& bar, const Q
       bus_(address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
                              : QDBusConnection::connectToBus(address, connectionName_)),
       id_(idFor(item.key())),
-      title_(QStringLiteral("Vantelo ") + qs(item.key())) {
+      title_(titleFor(item)) {
     registerStatusNotifierTypes();
     refresh();
     if (!bus_.isConnected()) return;
     bus_.registerObject(QString::fromLatin1(objectPath), this,
                         QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots |
                             QDBusConnection::ExportAllSignals);
-    menu_ = new DBusMenu(bar_, this);
+    menu_ = new DBusMenu(bar_, item_, this);
     if (!bus_.registerObject(QString::fromLatin1(DBusMenu::objectPath), menu_,
                              QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots |
                                  QDBusConnection::ExportAllSignals)) {
         delete menu_;
         menu_ = nullptr;
     }
-    // The conventional name helps watchers that only look for it; the connection's own name
-    // works everywhere else.
-    const QString wellKnown = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(serial);
-    service_ = bus_.registerService(wellKnown) ? wellKnown : bus_.baseService();
+    // The connection's own name, never a well-known one: GNOME's AppIndicator extension watches
+    // a well-known name, and the watch's first report clears the Id and Menu it has just read,
+    // after which it drops the item ("Argument two may not be null"). Every watcher takes the
+    // unique name.
+    service_ = bus_.baseService();
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -83,6 +85,13 @@ void StatusNotifierItem::refresh() {
     const bool labelChanged = label != label_;
     label_ = label;
     guide_ = guideFor(item_.key(), item_.label());
+    const QString title = titleFor(item_);
+    const bool titleChanged = title != title_;
+    title_ = title;
+    if (titleChanged) {
+        emit NewTitle();
+        if (menu_) menu_->relabel();
+    }
     if (iconChanged) emit NewIcon();
     if (tipChanged) emit NewToolTip();
     if (labelChanged) emit XAyatanaNewLabel(label_, guide_);

@@ -13,6 +13,7 @@
 #include "probes/linux/KernelFiles.h"
 #include "ui/tray/StatusBar.h"
 #include "ui/tray/StatusNotifierItem.h"
+#include "ui/tray/XfceTrayOrder.h"
 
 namespace vantelo {
 namespace {
@@ -30,6 +31,14 @@ StatusNotifierItems::StatusNotifierItems(StatusBar& bar, QString address, QObjec
 
 StatusNotifierItems::~StatusNotifierItems() {
     for (auto& [item, published] : items_) delete published;
+    if (xfceOrder_) {
+        delete xfceOrder_;
+        QDBusConnection::disconnectFromBus(orderConnection());
+    }
+}
+
+QString StatusNotifierItems::orderConnection() const {
+    return QStringLiteral("vantelo-xfce-order-%1").arg(quintptr(this));
 }
 
 void StatusNotifierItems::added(StatusItem& item, std::size_t) {
@@ -72,6 +81,18 @@ void StatusNotifierItems::registerAll() {
     queue_.clear();
     for (StatusItem* item : bar_.items()) queue_.push_back(item->key());
     const Host host = watcherHost();
+    if (host == Host::xfce) {
+        if (!xfceOrder_) {
+            const QDBusConnection bus = address_.isEmpty()
+                                            ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, orderConnection())
+                                            : QDBusConnection::connectToBus(address_, orderConnection());
+            xfceOrder_ = new XfceTrayOrder(bus, this);
+        }
+        QStringList ids;
+        for (const std::string& key : queue_) ids << StatusNotifierItem::idFor(key);
+        // Before the tray hears of them, so it places them where they belong at once.
+        xfceOrder_->arrange(ids);
+    }
     if (host == Host::xfce || host == Host::gnomeShell) std::reverse(queue_.begin(), queue_.end());
     // GNOME Shell's top bar is dark in light and dark mode alike.
     bar_.reportBackdrop(std::nullopt, host == Host::gnomeShell ? std::optional<Tone>(Tone::dark) : std::nullopt);

@@ -12,6 +12,7 @@ namespace vantelo {
 
 class StatusBar;
 class StatusNotifierItem;
+class XfceTrayOrder;
 
 // Shows the bar's items in a StatusNotifierItem tray (KDE, XFCE, the GNOME AppIndicator
 // extension, Waybar): one published item each.
@@ -33,7 +34,7 @@ public:
     // A new watcher knows nothing of us: register every item again. Items register one at a
     // time, each after the watcher answered the one before, since trays place items in the
     // order they hear of them: left to right, except XFCE's and GNOME Shell's, which put each
-    // new one first.
+    // new one first. XFCE keeps an order of its own besides (XfceTrayOrder).
     void registerAll();
     // Which tray owns the watcher on the bus; `other` when it cannot be told.
     Host watcherHost() const;
@@ -41,9 +42,11 @@ public:
 
 private:
     void registerNext(int generation);
+    QString orderConnection() const;
     void scheduleRegistration();
 
     StatusBar& bar_;
+    XfceTrayOrder* xfceOrder_ = nullptr;
     std::vector<std::string> queue_;
     int generation_ = 0;
     bool scheduled_ = false;

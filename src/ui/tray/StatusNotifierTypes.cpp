@@ -3,6 +3,8 @@
 #include <QDBusMetaType>
 #include <QImage>
 #include <QtEndian>
+#include <utility>
+#include <vector>
 
 namespace vantelo {
 
@@ -18,8 +20,11 @@ void registerStatusNotifierTypes() {
 
 SniPixmaps sniPixmaps(const TemplateImage& image, const Ink& ink) {
     SniPixmaps out;
-    for (qreal ratio : {1.0, 2.0}) {
-        const QImage argb = image.inked(ink, ratio).convertToFormat(QImage::Format_ARGB32);
+    std::vector<std::pair<const TemplateImage*, qreal>> sizes;
+    if (const TemplateImage* compact = image.compact()) sizes = {{compact, 1.0}, {compact, 2.0}};
+    sizes.insert(sizes.end(), {{&image, 1.0}, {&image, 2.0}});
+    for (const auto& [design, ratio] : sizes) {
+        const QImage argb = design->inked(ink, ratio).convertToFormat(QImage::Format_ARGB32);
         SniPixmap pixmap{argb.width(), argb.height(), {}};
         pixmap.bytes.resize(qsizetype(argb.width()) * argb.height() * 4);
         auto* to = reinterpret_cast<quint32*>(pixmap.bytes.data());

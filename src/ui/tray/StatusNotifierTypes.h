@@ -34,7 +34,8 @@ struct SniToolTip {
 // Once per process, before any item is published.
 void registerStatusNotifierTypes();
 
-// The template image in `ink` at one and two pixels per point.
+// The template image in `ink` at one and two pixels per point, its compact design first when it
+// has one (16 and 32 pixels, then 22 and 44): trays take the size they draw, none scales.
 SniPixmaps sniPixmaps(const TemplateImage& image, const Ink& ink);
 
 QDBusArgument& operator<<(QDBusArgument& argument, const SniPixmap& pixmap);

@@ -42,10 +42,11 @@ std::optional<WindowProperty> readWindowProperty(xcb_connection_t* connection, s
     Reply<xcb_get_property_reply_t> property(
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, atom, type, 0, longs), nullptr),
         &std::free);
-    if (!property || property->format == 0) return std::nullopt;
-    return WindowProperty{property->format,
-                          QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
-                                     xcb_get_property_value_length(property.get()) * (property->format / 8))};
+    // A property of another type than asked comes back empty: nothing to read either.
+    if (!property || property->format == 0 || (type != XCB_ATOM_ANY && property->type != type)) return std::nullopt;
+    // The value's length is in bytes already, whatever the format.
+    return WindowProperty{property->format, QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
+                                                       xcb_get_property_value_length(property.get()))};
 }
 
 bool selectionNews(const void* xcbEvent, std::uint32_t managerAtom, std::uint32_t selection, std::uint32_t owner,

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "e2e/TrayScreen.h"
 #include "e2e/XDisplay.h"
 #include "support/TempDir.h"
 #include "tray/PrivateBus.h"
@@ -39,60 +40,11 @@ using test::Window;
 // The default pins and two more, so the order is more than a coin toss.
 const std::vector<std::string> pinIds{"vantelo-cpu", "vantelo-network", "vantelo-memory", "vantelo-disk-space"};
 
-double luminance(QRgb c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-}
-
-// WCAG contrast ratio: 1 for the same colour, 21 for black on white.
-double contrast(QRgb a, QRgb b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// One tray icon as seen on screen: its columns, its inked pixels and its strongest ink.
-struct Glyphs {
-    int left = 0, right = 0;
-    int strongPixels = 0;  // pixels at 4.5:1 or more against the panel
-    double bestContrast = 1;
-    int centre() const { return (left + right) / 2; }
-};
-
-// The icons in a strip of panel, told apart by the empty columns between them.
-std::vector<Glyphs> iconsIn(const QImage& strip, QRgb panel) {
-    std::vector<Glyphs> found;
-    int gap = 99;
-    for (int x = 0; x < strip.width(); ++x) {
-        bool ink = false;
-        int strong = 0;
-        double best = 1;
-        for (int y = 0; y < strip.height(); ++y) {
-            const double c = contrast(strip.pixel(x, y), panel);
-            ink |= c > 1.25;
-            if (c >= 4.5) ++strong;
-            best = std::max(best, c);
-        }
-        if (!ink) {
-            ++gap;
-            continue;
-        }
-        // The panel's own furniture (a grip, a frame) is thin: a new icon starts after a gap.
-        if (gap >= 4 || found.empty()) {
-            if (!found.empty() && found.back().right - found.back().left < 6) found.pop_back();
-            found.push_back({x, x});
-        }
-        gap = 0;
-        Glyphs& g = found.back();
-        g.right = x;
-        g.strongPixels += strong;
-        g.bestContrast = std::max(g.bestContrast, best);
-    }
-    if (!found.empty() && found.back().right - found.back().left < 6) found.pop_back();
-    return found;
-}
+using test::contrast;
+using test::Glyphs;
+using test::grab;
+using test::iconsIn;
+using test::screens;
 
 class TrayEndToEnd : public ::testing::Test {
 protected:
@@ -131,16 +83,8 @@ protected:
         return shown.front();
     }
 
-    static std::filesystem::path screens() {
-        const std::filesystem::path folder = std::filesystem::path(VANTELO_BINARY_DIR).parent_path() / "e2e-screens";
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
     void screenshot(const std::string& name) const {
         QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString((screens() / name).string()));
-    }
-    static QImage grab(const QRect& area) {
-        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     }
     static void click(const std::string& display, int x, int y) {
         test::run(display, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
@@ -276,19 +220,18 @@ protected:
         panelOptions.unsetEnvironment = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"};
         test::ChildProcess panel(panelOptions);
         ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^LXQt Panel$'").empty(); }, 20s));
-        ASSERT_TRUE(eventually([&] { return watcherItems(side).has_value(); }, 20s));
+        ASSERT_TRUE(eventually([&] { return test::watcherItems(side).has_value(); }, 20s));
 
         test::ChildProcess vantelo(app(bus.address().toStdString(), "LXQt"));
         // Registered one at a time in pin order; lxqt-panel places them in that order.
-        std::vector<QString> ids;
+        std::vector<std::string> ids;
         ASSERT_TRUE(eventually(
             [&] {
-                ids.clear();
-                for (const QString& entry : watcherItems(side).value_or(QStringList{})) ids.push_back(idOf(side, entry));
+                ids = test::listedIds(side);
                 return ids.size() == pinIds.size();
             },
             30s));
-        for (std::size_t i = 0; i < pinIds.size(); ++i) EXPECT_EQ(ids[i].toStdString(), pinIds[i]) << i;
+        for (std::size_t i = 0; i < pinIds.size(); ++i) EXPECT_EQ(ids[i], pinIds[i]) << i;
 
         // Inside the panel's frame.
         const QRect strip(panelLeft + 2, 2, panelWidth - 6, panelHeight - 5);
@@ -329,26 +272,6 @@ protected:
 
         vantelo.signal(SIGTERM);
         EXPECT_TRUE(vantelo.waitFor(5s));
-    }
-
-    static std::optional<QStringList> watcherItems(const QDBusConnection& side) {
-        QDBusMessage get = QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                                          "org.freedesktop.DBus.Properties", "Get");
-        get << QString("org.kde.StatusNotifierWatcher") << QString("RegisteredStatusNotifierItems");
-        const QDBusMessage reply = side.call(get, QDBus::Block, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-        return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toStringList();
-    }
-
-    // "service/path" as the watcher lists it, to the item's Id.
-    static QString idOf(const QDBusConnection& side, const QString& entry) {
-        const qsizetype slash = entry.indexOf('/');
-        QDBusMessage get = QDBusMessage::createMethodCall(entry.left(slash), slash < 0 ? "/StatusNotifierItem" : entry.mid(slash),
-                                                          "org.freedesktop.DBus.Properties", "Get");
-        get << QString("org.kde.StatusNotifierItem") << QString("Id");
-        const QDBusMessage reply = side.call(get, QDBus::Block, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
-        return qvariant_cast<QDBusVariant>(reply.arguments().front()).variant().toString();
     }
 
     test::PrivateBus bus;

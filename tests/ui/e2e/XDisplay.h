@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -24,12 +25,12 @@ namespace vantelo::test {
 // A private X server (Xvfb) for one test, on the first free display number, unix socket only.
 class XDisplay {
 public:
-    XDisplay() {
+    explicit XDisplay(const std::string& screen = "1024x768x24") {
         int fds[2];
         if (::pipe(fds) != 0) return;
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         ChildProcess::Options options;
-        options.arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+        options.arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                              "-nolisten", "tcp"};
         server_ = std::make_unique<ChildProcess>(options);
         ::close(fds[1]);
@@ -67,11 +68,14 @@ struct Window {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The windows `xdotool search <search>` finds, with their geometry.
+// The windows `xdotool search <search>` finds, each once, with their geometry.
 inline std::vector<Window> windows(const std::string& display, const std::string& search) {
     std::vector<Window> out;
     std::istringstream ids(run(display, "xdotool search " + search));
     for (std::string id; ids >> id;) {
+        // A window reparented while xdotool walks the tree (an icon docking into a tray) can be
+        // listed twice.
+        if (std::any_of(out.begin(), out.end(), [&](const Window& seen) { return seen.id == id; })) continue;
         Window w{id};
         std::istringstream geometry(run(display, "xdotool getwindowgeometry --shell " + id));
         for (std::string line; std::getline(geometry, line);) {

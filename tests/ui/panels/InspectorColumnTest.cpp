@@ -224,12 +224,15 @@ TEST_F(InspectorColumnTest, WidgetsSurviveEveryRedrawAndViewSwitch) {
     EXPECT_EQ(wish->text(), "track my compiler");
     EXPECT_EQ(wish->cursorPosition(), 5);
 
-    // The places in their order: the editor above the section, the gauges and the wish area after.
+    // The places in their order: the editor above the section, the gauges after; the wish area
+    // below the scrolling column, outside it.
     QWidget* body = panel.findChild<QWidget*>("body");
     auto index = [&](QWidget* w) { return body->layout()->indexOf(w); };
     EXPECT_LT(index(panel.hosted(Place::gaugeEditor)), index(panel.cpuSection()));
     EXPECT_GT(index(panel.hosted(Place::savedGauges)), index(panel.diskSection()));
-    EXPECT_GT(index(panel.hosted(Place::wishArea)), index(panel.hosted(Place::savedGauges)));
+    EXPECT_FALSE(body->isAncestorOf(panel.hosted(Place::wishArea)));
+    const QWidget* column = panel.findChild<QWidget*>("column");
+    EXPECT_GT(panel.hosted(Place::wishArea)->mapTo(&panel, QPoint(0, 0)).y(), column->geometry().bottom());
     QLayout* cpu = panel.cpuSection()->layout();
     EXPECT_LT(cpu->indexOf(panel.findChild<QWidget*>("peakButton")), cpu->indexOf(panel.hosted(Place::chipView)));
     EXPECT_LT(cpu->indexOf(panel.hosted(Place::chipView)), cpu->indexOf(panel.findChild<QWidget*>("gpuScale")));
@@ -274,7 +277,7 @@ TEST_F(InspectorColumnTest, TheDiskSectionAndTheRecentMinuteNameWhoMovedTheBytes
     EXPECT_EQ(table->table().rows, (std::vector<ProcessTable::Row>{{"dd", {"0 B/s", "1.5 GB/s"}},
                                                                   {"tar", {"80.0 MB/s", "0 B/s"}},
                                                                   {"Other users and the kernel", {"0 B/s", "100 MB/s"}}}));
-    EXPECT_NE(table->accessibleDescription().indexOf("dd 0 B/s 1.5 GB/s"), -1);
+    EXPECT_NE(table->accessibleDescription().indexOf("dd, read 0 B/s, write 1.5 GB/s; tar, read 80.0 MB/s"), -1);
     EXPECT_FALSE(quiet->isVisible());
 
     model->setSelection(origin + 54);

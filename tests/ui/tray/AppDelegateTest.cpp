@@ -315,21 +315,36 @@ TEST_F(AppDelegateTest, ReopenShowsTheFirstItemsPopup) {
 }
 
 TEST_F(AppDelegateTest, SettingsClosesThePopupAndAsksForTheWindow) {
-    launch({"CPU"});
+    launch({"CPU", "Memory"});
     int asked = 0;
     QObject::connect(delegate.get(), &AppDelegate::settingsRequested, [&] { ++asked; });
     delegate->statusBar().activate(*tray.find("CPU"), QPoint(10, 10));
     emit delegate->popover().settingsRequested();
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(delegate->popover().isVisible());
+
+    // The menu of the item it is asked for: its own "Show …" first.
+    delegate->statusBar().requestMenu(*tray.find("Memory"), QPoint(10, 10));
     const QList<QAction*> actions = delegate->contextMenu().actions();
-    ASSERT_EQ(actions.size(), 2);
-    EXPECT_EQ(actions[0]->text(), "Settings…");
-    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_EQ(actions[1]->text(), "Quit Vantelo");
-    EXPECT_EQ(actions[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    actions[0]->trigger();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), "Show Memory");
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), "Settings…");
+    EXPECT_EQ(actions[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(actions[3]->text(), "Quit Vantelo");
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    actions[2]->trigger();
     EXPECT_EQ(asked, 2);
+    actions[0]->trigger();
+    EXPECT_TRUE(delegate->popoverVisible());
+    EXPECT_EQ(delegate->anchor(), "Memory");
+    delegate->contextMenu().hide();
+
+    // Asked again for another item, the menu holds that item's entries only.
+    delegate->statusBar().requestMenu(*tray.find("CPU"), QPoint(10, 10));
+    EXPECT_EQ(delegate->contextMenu().actions().size(), 4);
+    EXPECT_EQ(delegate->contextMenu().actions()[0]->text(), "Show CPU");
+    delegate->contextMenu().hide();
 }
 
 TEST_F(AppDelegateTest, PopupHostsTheInspectorAndItsGearOpensTheSharedSettings) {

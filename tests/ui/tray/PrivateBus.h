@@ -16,13 +16,15 @@
 
 namespace vantelo::test {
 
-// A session bus of our own: dbus-daemon listening in a temporary folder, ended with the test. It
-// starts on demand only the services named (files of /usr/share/dbus-1/services, such as
-// "org.xfce.Xfconf"), never whatever else the machine has installed: a portal backend of another
-// desktop would otherwise answer for this one. Activated services get `environment`.
+// A session bus of our own: dbus-daemon listening in a temporary folder, ended with the test,
+// with every service it started. It starts on demand only the services named (files of
+// /usr/share/dbus-1/services, such as "org.xfce.Xfconf"), never whatever else the machine has
+// installed: a portal backend of another desktop would otherwise answer for this one. Activated
+// services get `environment`. `type` "system" makes the system bus a desktop shell asks for.
 class PrivateBus {
 public:
-    explicit PrivateBus(const std::vector<std::string>& services = {}, std::vector<std::string> environment = {}) {
+    explicit PrivateBus(const std::vector<std::string>& services = {}, std::vector<std::string> environment = {},
+                        const std::string& type = "session") {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         const std::filesystem::path activatable = dir_ / "services";
@@ -35,7 +37,7 @@ public:
         std::ofstream(dir_ / "bus.conf")
             << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             << " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            << "<busconfig><type>session</type><keep_umask/><listen>unix:dir=" << dir_.path().string() << "</listen>"
+            << "<busconfig><type>" << type << "</type><keep_umask/><listen>unix:dir=" << dir_.path().string() << "</listen>"
             << "<auth>EXTERNAL</auth><servicedir>" << activatable.string() << "</servicedir>"
             << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
             << "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
@@ -44,6 +46,7 @@ public:
                              "--nopidfile", "--print-address=1"};
         options.environment = std::move(environment);
         options.stdoutFd = fds[1];
+        options.ownGroup = true;
         daemon_ = std::make_unique<ChildProcess>(options);
         ::close(fds[1]);
         std::string text;

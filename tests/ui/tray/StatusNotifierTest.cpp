@@ -80,28 +80,35 @@ TEST_F(StatusNotifierTest, EachItemRegistersWithItsOwnIdAndProperties) {
 
     QSet<QString> ids, titles;
     for (const QString& service : watcher.services) {
+        // Registered by the connection's own name: GNOME's AppIndicator extension drops items
+        // registered by a well-known name whenever its watch of that name fires late.
+        EXPECT_TRUE(service.startsWith(':')) << service.toStdString();
         const QVariantMap p = properties(service);
         ASSERT_FALSE(p.isEmpty()) << service.toStdString();
         ids << p.value("Id").toString();
         titles << p.value("Title").toString();
         EXPECT_EQ(p.value("ItemIsMenu").toBool(), false);
         EXPECT_EQ(p.value("Status").toString(), "Active");
+        // A picture for each size trays draw: 16 (GNOME's top bar) and 22, at 1× and 2×.
         const SniPixmaps pixmaps = unpack<SniPixmaps>(p.value("IconPixmap"));
-        ASSERT_EQ(pixmaps.size(), 2);
-        EXPECT_EQ(pixmaps[0].width, 22);
-        EXPECT_EQ(pixmaps[1].height, 44);
-        EXPECT_EQ(pixmaps[1].bytes.size(), 44 * 44 * 4);
-        // Some pixel of every icon is drawn.
-        bool ink = false;
-        for (qsizetype i = 0; i < pixmaps[0].bytes.size(); i += 4) ink |= pixmaps[0].bytes[i] != 0;
-        EXPECT_TRUE(ink);
+        std::vector<int> sides;
+        for (const SniPixmap& pixmap : pixmaps) {
+            EXPECT_EQ(pixmap.width, pixmap.height);
+            EXPECT_EQ(pixmap.bytes.size(), qsizetype(pixmap.width) * pixmap.height * 4);
+            sides.push_back(pixmap.width);
+            // Some pixel of every picture is drawn.
+            bool ink = false;
+            for (qsizetype i = 0; i < pixmap.bytes.size(); i += 4) ink |= pixmap.bytes[i] != 0;
+            EXPECT_TRUE(ink) << pixmap.width;
+        }
+        EXPECT_EQ(sides, (std::vector<int>{16, 32, 22, 44})) << p.value("Id").toString().toStdString();
     }
     EXPECT_EQ(ids, (QSet<QString>{"vantelo-cpu", "vantelo-network", "vantelo-memory"}));
+    EXPECT_EQ(titles, (QSet<QString>{"Vantelo CPU", "Vantelo Network", "Vantelo Memory"}));
     // One at a time in pin order, since trays place items in the order they hear of them.
     QStringList order;
     for (const QString& service : watcher.services) order << properties(service).value("Id").toString();
     EXPECT_EQ(order, (QStringList{"vantelo-cpu", "vantelo-network", "vantelo-memory"}));
-    EXPECT_EQ(titles.size(), 3);
 
     const QVariantMap cpu = properties(serviceWithId("vantelo-cpu"));
     EXPECT_EQ(cpu.value("XAyatanaLabel").toString(), "· …");
@@ -201,26 +208,29 @@ TEST_F(StatusNotifierTest, TheItemMenuIsPublishedForTraysThatDrawItThemselves) {
                                "\"AboutToShow\"", "AboutToShowGroup", "LayoutUpdated", "ItemActivationRequested"})
         EXPECT_TRUE(xml.contains(QLatin1String(member))) << member;
 
+    // The item's own entry first, for trays that open the menu on a plain click; then the rest.
     QDBusMessage reply = menuCall("GetLayout", {0, -1, QStringList()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     ASSERT_EQ(reply.arguments().size(), 2);
     DBusMenuLayout layout = unpack<DBusMenuLayout>(reply.arguments()[1]);
     EXPECT_EQ(layout.id, 0);
     EXPECT_EQ(layout.properties.value("children-display").toString(), "submenu");
-    ASSERT_EQ(layout.children.size(), 2);
-    EXPECT_EQ(layout.children[0].properties.value("label").toString(), "Settings…");
-    EXPECT_EQ(layout.children[1].properties.value("label").toString(), "Quit Vantelo");
-    EXPECT_EQ(unpack<QList<QStringList>>(layout.children[1].properties.value("shortcut")),
+    ASSERT_EQ(layout.children.size(), 4);
+    EXPECT_EQ(layout.children[0].properties.value("label").toString(), "Show CPU");
+    EXPECT_EQ(layout.children[1].properties.value("type").toString(), "separator");
+    EXPECT_EQ(layout.children[2].properties.value("label").toString(), "Settings…");
+    EXPECT_EQ(layout.children[3].properties.value("label").toString(), "Quit Vantelo");
+    EXPECT_EQ(unpack<QList<QStringList>>(layout.children[3].properties.value("shortcut")),
               (QList<QStringList>{{"Control", "Q"}}));
 
     // Depth 0 is the item alone; property names filter.
     reply = menuCall("GetLayout", {0, 0, QStringList()});
     EXPECT_TRUE(unpack<DBusMenuLayout>(reply.arguments()[1]).children.isEmpty());
-    reply = menuCall("GetGroupProperties", {QVariant::fromValue(QList<int>{1, 2, 9}), QStringList{"label"}});
+    reply = menuCall("GetGroupProperties", {QVariant::fromValue(QList<int>{1, 3, 9}), QStringList{"label"}});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const DBusMenuItems items = unpack<DBusMenuItems>(reply.arguments().first());
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[1].id, 2);
+    EXPECT_EQ(items[1].id, 3);
     EXPECT_EQ(items[1].properties.keys(), QStringList{"label"});
     EXPECT_EQ(menuCall("GetLayout", {9, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(menuCall("AboutToShow", {0}).arguments().value(0).toBool(), false);
@@ -228,20 +238,57 @@ TEST_F(StatusNotifierTest, TheItemMenuIsPublishedForTraysThatDrawItThemselves) {
     // A click on "Settings…" opens the settings, through the application's own handler.
     int asked = 0;
     QObject::connect(delegate.get(), &AppDelegate::settingsRequested, [&] { ++asked; });
-    reply = menuCall("Event", {1, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u});
+    reply = menuCall("Event", {3, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(asked, 1);
-    menuCall("Event", {1, "hovered", QVariant::fromValue(QDBusVariant(0)), 0u});
+    menuCall("Event", {3, "hovered", QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_EQ(asked, 1);
 
-    // The group form names ids it does not know and acts on the rest.
+    // "Show CPU" opens the inspector on the CPU item, and a second time keeps it open there.
+    for (int times = 0; times < 2; ++times) {
+        menuCall("Event", {1, "clicked", QVariant::fromValue(QDBusVariant(0)), 0u});
+        EXPECT_TRUE(delegate->popoverVisible()) << times;
+        EXPECT_EQ(delegate->anchor(), "CPU") << times;
+    }
+    delegate->popover().hide();
+
+    // The group form names ids it does not know and acts on the rest; a separator does nothing.
     std::vector<StatusBar::Command> commands;
-    delegate->statusBar().onCommand([&](StatusBar::Command which) { commands.push_back(which); });
-    const DBusMenuEvents events{{2, "clicked", QDBusVariant(0), 0}, {9, "clicked", QDBusVariant(0), 0}};
+    delegate->statusBar().onCommand([&](StatusBar::Command which, StatusItem&) { commands.push_back(which); });
+    const DBusMenuEvents events{{4, "clicked", QDBusVariant(0), 0}, {2, "clicked", QDBusVariant(0), 0},
+                                {9, "clicked", QDBusVariant(0), 0}};
     reply = menuCall("EventGroup", {QVariant::fromValue(events)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().first()), QList<int>{9});
     EXPECT_EQ(commands, std::vector<StatusBar::Command>{StatusBar::Command::quit});
+
+    // A gauge is shown by its title, in the menu and the item's title both; a new title is news.
+    Recipe recipe;
+    recipe.title = "Disk writes";
+    recipe.sensor = Sensor::diskWrite;
+    const std::string id = delegate->model().save(recipe, "", std::nullopt);
+    delegate->model().setPins({id});
+    test::DelegateFixture::settle();
+    ASSERT_TRUE(test::waitFor([&] { return !serviceWithId(QString::fromStdString("vantelo-gauge-" + id)).isEmpty(); }));
+    const QString gauge = serviceWithId(QString::fromStdString("vantelo-gauge-" + id));
+    EXPECT_EQ(this->properties(gauge).value("Title").toString(), "Vantelo Disk writes");
+    reply = call(gauge, menuInterface, "GetLayout", {0, -1, QStringList()}, menuPath);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(unpack<DBusMenuLayout>(reply.arguments()[1]).children.value(0).properties.value("label").toString(),
+              "Show Disk writes");
+    const uint before = reply.arguments()[0].toUInt();
+    test::SignalCounter counter;
+    ASSERT_TRUE(host.connect(gauge, StatusNotifierItem::objectPath, itemInterface, "NewTitle", &counter,
+                             SLOT(newTitle())));
+    recipe.title = "Writes";
+    delegate->model().save(recipe, "", id);
+    test::DelegateFixture::settle();
+    ASSERT_TRUE(test::waitFor([&] { return counter.titles == 1; }));
+    EXPECT_EQ(this->properties(gauge).value("Title").toString(), "Vantelo Writes");
+    reply = call(gauge, menuInterface, "GetLayout", {0, -1, QStringList()}, menuPath);
+    EXPECT_GT(reply.arguments()[0].toUInt(), before);
+    EXPECT_EQ(unpack<DBusMenuLayout>(reply.arguments()[1]).children.value(0).properties.value("label").toString(),
+              "Show Writes");
 }
 
 TEST_F(StatusNotifierTest, WithoutAnyTrayTheDashboardOpensAndAWatcherLaterTakesTheItems) {

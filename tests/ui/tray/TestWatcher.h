@@ -33,11 +33,13 @@ class SignalCounter : public QObject {
 public:
     int icons = 0;
     int toolTips = 0;
+    int titles = 0;
     QStringList labels;
 
 public slots:
     void newIcon() { ++icons; }
     void newToolTip() { ++toolTips; }
+    void newTitle() { ++titles; }
     void newLabel(const QString& label, const QString&) { labels << label; }
 };
 

@@ -66,6 +66,54 @@ TEST(TrayFigures, ReadoutsDrawLargeFiguresInsideAOneUnitMargin) {
     EXPECT_LT(alphaAt(stale, 3, 1), 160);
 }
 
+// GNOME's top bar draws icons at 16 pixels. The 22-point design drawn that small puts its
+// figures between pixels; each readout carries a 16-point design of its own whose figures stay on
+// whole pixels at 1× and 2×, and trays are given that one at those sizes.
+TEST(TrayFigures, CompactDesignsKeepTheirFiguresOnWholePixels) {
+    using test::alphaAt;
+    struct Case {
+        const char* what;
+        TemplateImage icon;
+        std::vector<int> figureRows;  // rows of the 16-point design that hold only figures
+    };
+    const Case cases[] = {
+        {"cpu", TrayIcon::cpuReadout("37%", {40, 90}, "Clusters", 2, false), {1, 2, 3, 4, 5}},
+        {"cpu at 100", TrayIcon::cpuReadout("100%", {100}, "History", 8, false), {1, 2, 3, 4, 5}},
+        {"network", TrayIcon::networkReadout("1.2M", "999K", {5.0}, {2.0}, false), {0, 1, 2, 3, 4, 8, 9, 10, 11, 12}},
+        {"memory", TrayIcon::figureReadout("7.8", "GB", "memorychip", {}, false), {2, 3, 4, 5, 6}},
+        {"short figure in large type", TrayIcon::figureReadout("62", "°C", std::nullopt, {1.0, 3.0}, false),
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    auto partial = [&](const QImage& image, const std::vector<int>& rows, int scale) {
+        int count = 0;
+        for (int row : rows)
+            for (int y = row * scale; y < (row + 1) * scale; ++y)
+                for (int x = 0; x < image.width(); ++x) count += alphaAt(image, x, y) > 0 && alphaAt(image, x, y) < 255;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemplateImage* compact = c.icon.compact();
+        ASSERT_NE(compact, nullptr);
+        EXPECT_EQ(compact->size(), QSizeF(16, 16));
+        EXPECT_EQ(&c.icon.forSide(16), compact);
+        EXPECT_EQ(&c.icon.forSide(22), &c.icon);
+        for (int scale : {1, 2}) {
+            const QImage image = compact->render(scale);
+            ASSERT_EQ(image.size(), QSize(16 * scale, 16 * scale));
+            EXPECT_EQ(partial(image, c.figureRows, scale), 0) << scale << "×";
+            // Something is drawn in those rows.
+            const auto box = test::inkBounds(image, image.rect(), 128);
+            EXPECT_TRUE(box) << scale << "×";
+        }
+    }
+    // What the compact design avoids: the large one drawn at 16 pixels leaves its figure between
+    // pixels.
+    const QImage scaled = TrayIcon::cpuReadout("37%", {}, "Cores", 4, false).render(16.0 / 22);
+    ASSERT_EQ(scaled.size(), QSize(16, 16));
+    EXPECT_GT(partial(scaled, {1, 2, 3, 4, 5, 6}, 1), 10);
+}
+
 TEST(TrayFigures, AnInkWithAHaloRingsEveryStrokeWithOnePixelOfTheHalo) {
     const TemplateImage bar(QSizeF(10, 10), [](QPainter& painter) { painter.fillRect(QRectF(4, 2, 2, 6), Qt::black); });
     const QColor ink(0xf2, 0xf2, 0xf2), halo(0x10, 0x10, 0x10);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QRegularExpression>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace vantelo::test {
+
+// The method calls on a bus that match a rule, as dbus-monitor prints them: which of our items a
+// tray called, and what. The monitor ends with this object.
+class BusCalls {
+public:
+    struct Call {
+        std::string destination;
+        std::string member;
+    };
+
+    // `match`: a match rule's conditions besides the message type, such as
+    // "interface='com.canonical.dbusmenu'".
+    BusCalls(const QString& address, const std::string& match) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return;
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        ChildProcess::Options o;
+        o.arguments = {"/usr/bin/dbus-monitor", "--address", address.toStdString(), "type='method_call'," + match};
+        o.stdoutFd = fds[1];
+        monitor_ = std::make_unique<ChildProcess>(o);
+        ::close(fds[1]);
+        fd_ = fds[0];
+    }
+    ~BusCalls() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    BusCalls(const BusCalls&) = delete;
+    BusCalls& operator=(const BusCalls&) = delete;
+
+    // Every call printed since the last look.
+    std::vector<Call> take() {
+        char buffer[4096];
+        for (ssize_t n; fd_ >= 0 && (n = ::read(fd_, buffer, sizeof buffer)) > 0;) pending_.append(buffer, std::size_t(n));
+        std::vector<Call> calls;
+        static const QRegularExpression call(QStringLiteral("^method call .* destination=(\\S+) .* member=(\\w+)"));
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1)) {
+            const auto match = call.match(QString::fromStdString(pending_.substr(0, end)));
+            if (match.hasMatch()) calls.push_back({match.captured(1).toStdString(), match.captured(2).toStdString()});
+        }
+        return calls;
+    }
+
+private:
+    std::unique_ptr<ChildProcess> monitor_;
+    int fd_ = -1;
+    std::string pending_;
+};
+
+}  // namespace vantelo::test
