@@ -105,12 +105,16 @@ int main(int argc, char** argv) {
     int parent = 0;
     bool processesOnly = false, io = false, known = true;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--processes-only") == 0) processesOnly = true;
-        else if (std::strcmp(argv[i], "--io") == 0) io = true;
-        else known = false;
+        if (std::strcmp(argv[i], "--processes-only") == 0)
+            processesOnly = true;
+        else if (std::strcmp(argv[i], "--io") == 0)
+            io = true;
+        else
+            known = false;
     }
     const char* parentText = argv[argc - 1];
-    if (argc < 2 || !known || std::from_chars(parentText, parentText + std::strlen(parentText), parent).ec != std::errc{}) {
+    if (argc < 2 || !known ||
+        std::from_chars(parentText, parentText + std::strlen(parentText), parent).ec != std::errc{}) {
         std::fprintf(stderr, "Usage: %s [--processes-only] [--io] <parent process id>\n", argv[0]);
         return 2;
     }

@@ -59,8 +59,10 @@ void printTop(const ProcessShareTally& tally, std::size_t count, bool json, std:
         for (const auto& share : shares)
             line({{"name", share.name}, {"cpu", share.mean}, {"peak", share.peak}, {"readings", share.seen}});
         auto diskLine = [](const DiskShare& share) {
-            return nlohmann::json{{"read", share.read},         {"write", share.write},
-                                  {"peakRead", share.peakRead}, {"peakWrite", share.peakWrite},
+            return nlohmann::json{{"read", share.read},
+                                  {"write", share.write},
+                                  {"peakRead", share.peakRead},
+                                  {"peakWrite", share.peakWrite},
                                   {"readings", share.seen}};
         };
         for (const auto& share : disk) {

@@ -43,7 +43,8 @@ void processTraffic(const Reading& r, std::vector<Sample>& samples, bool receive
 
 void processDisk(const Reading& r, std::vector<Sample>& samples, bool reads) {
     if (!r.processDisk) return;
-    for (const auto& row : r.processDisk->rows) samples.push_back({label("process", row.name), reads ? row.read : row.write});
+    for (const auto& row : r.processDisk->rows)
+        samples.push_back({label("process", row.name), reads ? row.read : row.write});
 }
 
 void otherDisk(const Reading& r, std::vector<Sample>& samples, bool reads) {

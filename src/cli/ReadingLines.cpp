@@ -170,7 +170,8 @@ std::string summary(const Reading& r, std::size_t processes) {
     if (r.processDisk) {
         std::vector<DiskRow> disk = r.processDisk->rows;
         if (disk.size() > processes) disk.resize(processes);
-        const double otherRead = r.processDisk->otherRead.value_or(0), otherWrite = r.processDisk->otherWrite.value_or(0);
+        const double otherRead = r.processDisk->otherRead.value_or(0),
+                     otherWrite = r.processDisk->otherWrite.value_or(0);
         if (otherRead > 0 || otherWrite > 0) disk.push_back({otherDiskTraffic, otherRead, otherWrite});
         if (!disk.empty()) {
             TextTable table({{"READ", A::right}, {"WRITE", A::right}, {"DISK", A::left}});

@@ -10,7 +10,8 @@ namespace vantelo {
 
 namespace {
 
-const std::vector<ProcessTable::Column> processColumns{{"PID", 45, "process "}, {"CPU · host", 80, ""}, {"Resident", 82, ""}};
+const std::vector<ProcessTable::Column> processColumns{
+    {"PID", 45, "process "}, {"CPU · host", 80, ""}, {"Resident", 82, ""}};
 const std::vector<ProcessTable::Column> diskColumns{{"Read", 82, "read "}, {"Write", 82, "write "}};
 
 std::string contributorsTitle(const Reading& reading) { return "Measured contributors · " + timeFormat(reading.date); }

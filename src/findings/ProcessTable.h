@@ -13,7 +13,7 @@ namespace vantelo {
 struct ProcessTable {
     struct Column {
         std::string heading;
-        int width;            // points
+        int width;           // points
         std::string spoken;  // said before the cell's figure to a screen reader: "process ", "read "
 
         bool operator==(const Column&) const = default;

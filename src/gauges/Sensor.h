@@ -24,9 +24,9 @@ enum class Sensor {
 };
 
 inline constexpr std::array<Sensor, 13> allSensors{
-    Sensor::cpu,      Sensor::processCPU, Sensor::download,  Sensor::upload, Sensor::memory,    Sensor::swap,
-    Sensor::diskFree, Sensor::diskRead,   Sensor::diskWrite, Sensor::gpu,    Sensor::battery,   Sensor::fileValue,
-    Sensor::processDiskWrite,
+    Sensor::cpu,     Sensor::processCPU, Sensor::download,         Sensor::upload,    Sensor::memory,
+    Sensor::swap,    Sensor::diskFree,   Sensor::diskRead,         Sensor::diskWrite, Sensor::gpu,
+    Sensor::battery, Sensor::fileValue,  Sensor::processDiskWrite,
 };
 
 // The sensors that sum what the recipe's named processes did, and so need at least one name.

@@ -42,8 +42,8 @@ std::vector<Suggestion> matchingCandidates(const std::vector<Suggestion>& candid
     std::vector<Suggestion> matching;
     // "disk writes of firefox" offers its gauge even while firefox is not running.
     const auto named = Wishes::diskWritesNamedIn(wish);
-    if (named && std::none_of(candidates.begin(), candidates.end(),
-                              [&](const Suggestion& c) { return c.text == named->text; }))
+    if (named &&
+        std::none_of(candidates.begin(), candidates.end(), [&](const Suggestion& c) { return c.text == named->text; }))
         matching.push_back(*named);
     for (const Suggestion& candidate : candidates) {
         if (candidate.matches(wish) || (named && candidate.text == named->text)) matching.push_back(candidate);

@@ -101,7 +101,8 @@ std::vector<Suggestion> Wishes::suggestions(std::string_view view, const std::op
     std::vector<Suggestion> kept;
     for (Suggestion& suggestion : all) {
         if (!seen.insert(suggestion.text).second) continue;
-        if (suggestion.matches(query) || (named && suggestion.text == named->text)) kept.push_back(std::move(suggestion));
+        if (suggestion.matches(query) || (named && suggestion.text == named->text))
+            kept.push_back(std::move(suggestion));
     }
     return kept;
 }

@@ -73,8 +73,8 @@ void ProcessAttribution::update(std::span<const VLProcess> records, std::uint64_
         double unplaced = 0;
         for (std::size_t k = 0; k < previous_.size(); ++k) {
             if (survivor_[k] >= 0 || !previous_[k].counter.known) continue;
-            const double counted = static_cast<double>(previous_[k].counter.own) +
-                                   static_cast<double>(previous_[k].counter.children);
+            const double counted =
+                static_cast<double>(previous_[k].counter.own) + static_cast<double>(previous_[k].counter.children);
             const std::int64_t ancestor = survivingAncestor(k);
             if (ancestor >= 0 && used_[static_cast<std::size_t>(ancestor)]) {
                 debt_[static_cast<std::size_t>(ancestor)] += counted;
@@ -116,7 +116,8 @@ void ProcessAttribution::update(std::span<const VLProcess> records, std::uint64_
     }
 
     next_.clear();
-    for (const VLProcess& record : records) next_.push_back({record.pid, record.ppid, record.start, counterOf_(record)});
+    for (const VLProcess& record : records)
+        next_.push_back({record.pid, record.ppid, record.start, counterOf_(record)});
     std::swap(previous_, next_);
     previousSample_ = sampledAt;
 }

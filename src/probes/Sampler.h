@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "probes/ClusterClocks.h"
-#include "probes/ProcessAttribution.h"
 #include "probes/NetworkLinks.h"
+#include "probes/ProcessAttribution.h"
 #include "probes/ProcessRanking.h"
 #include "probes/linux/GpuBusy.h"
 #include "probes/linux/ProbeRoots.h"

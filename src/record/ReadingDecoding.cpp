@@ -249,12 +249,8 @@ void read(od::value& in, std::string_view name, TrafficRow& out) {
 void read(od::value& in, std::string_view name, TrafficSample& out) {
     readObject(in, name, out, trafficSampleFields);
 }
-void read(od::value& in, std::string_view name, DiskRow& out) {
-    readObject(in, name, out, diskRowFields);
-}
-void read(od::value& in, std::string_view name, ProcessDisk& out) {
-    readObject(in, name, out, processDiskFields);
-}
+void read(od::value& in, std::string_view name, DiskRow& out) { readObject(in, name, out, diskRowFields); }
+void read(od::value& in, std::string_view name, ProcessDisk& out) { readObject(in, name, out, processDiskFields); }
 
 constexpr std::array readingFields{
     field<Reading, &Reading::date>("date"),

@@ -109,10 +109,10 @@ TEST(ProcessTable, DiskContributorsThenWhatNoReadableProcessExplains) {
     auto table = ProcessTable::disk(r);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->title, "Measured contributors · 00:01:40");
-    EXPECT_EQ(table->columns, (std::vector<ProcessTable::Column>{{"Read", 82}, {"Write", 82}}));
+    EXPECT_EQ(table->columns, (std::vector<ProcessTable::Column>{{"Read", 82, "read "}, {"Write", 82, "write "}}));
     EXPECT_EQ(table->rows, (std::vector<ProcessTable::Row>{{"dd", {"0 B/s", "1.5 GB/s"}},
-                                                          {"tar", {"80.0 MB/s", "4.1 KB/s"}},
-                                                          {"Other users and the kernel", {"1.0 MB/s", "0 B/s"}}}));
+                                                           {"tar", {"80.0 MB/s", "4.1 KB/s"}},
+                                                           {"Other users and the kernel", {"1.0 MB/s", "0 B/s"}}}));
 
     // Ten busy names: seven of them, and the other share in the eighth row.
     r.processDisk->rows.clear();

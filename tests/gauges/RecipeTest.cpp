@@ -270,10 +270,14 @@ void expectDisplayFormats() {
         std::string text;
     };
     const Case cases[] = {
-        {Sensor::download, 1536, "1.5 KB/s"},  {Sensor::diskWrite, 999, "999 B/s"},
-        {Sensor::memory, 123456789, "123 MB"}, {Sensor::diskFree, 2.5e12, "2.5 TB"},
-        {Sensor::cpu, 12.345, "12.3%"},        {Sensor::battery, 100, "100.0%"},
-        {Sensor::processCPU, 0.04, "0.0%"},    {Sensor::gpu, 7.25, "7.2%"},
+        {Sensor::download, 1536, "1.5 KB/s"},
+        {Sensor::diskWrite, 999, "999 B/s"},
+        {Sensor::memory, 123456789, "123 MB"},
+        {Sensor::diskFree, 2.5e12, "2.5 TB"},
+        {Sensor::cpu, 12.345, "12.3%"},
+        {Sensor::battery, 100, "100.0%"},
+        {Sensor::processCPU, 0.04, "0.0%"},
+        {Sensor::gpu, 7.25, "7.2%"},
         {Sensor::processDiskWrite, 1.5e9, "1.5 GB/s"},
     };
     for (const Case& c : cases) {

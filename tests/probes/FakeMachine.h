@@ -112,9 +112,8 @@ public:
     void setIo(int pid, std::uint64_t read, std::uint64_t written, std::uint64_t cancelled = 0) {
         dir_.write("proc/" + std::to_string(pid) + "/io",
                    "rchar: " + std::to_string(read + 123456) + "\nwchar: " + std::to_string(written + 4321) +
-                       "\nsyscr: 812\nsyscw: 97\nread_bytes: " + std::to_string(read) +
-                       "\nwrite_bytes: " + std::to_string(written) +
-                       "\ncancelled_write_bytes: " + std::to_string(cancelled) + "\n");
+                       "\nsyscr: 812\nsyscw: 97\nread_bytes: " + std::to_string(read) + "\nwrite_bytes: " +
+                       std::to_string(written) + "\ncancelled_write_bytes: " + std::to_string(cancelled) + "\n");
     }
     void removeProcess(int pid) { std::filesystem::remove_all(dir_ / ("proc/" + std::to_string(pid))); }
 

@@ -1,5 +1,3 @@
-#include "probes/linux/Probes.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <thread>
 
 #include "probes/FakeMachine.h"
+#include "probes/linux/Probes.h"
 #include "probes/linux/ProcessStatCache.h"
 #include "support/ChildProcess.h"
 

@@ -1,11 +1,11 @@
-#include "probes/ProcessAttribution.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <map>
 #include <string>
+
+#include "probes/ProcessAttribution.h"
 
 namespace vantelo::test {
 namespace {
@@ -19,7 +19,7 @@ struct Process {
     std::int32_t pid;
     std::int32_t ppid;
     std::uint64_t start;
-    double seconds;          // own time
+    double seconds;           // own time
     double childSeconds = 0;  // children waited for
 };
 
@@ -75,7 +75,9 @@ TEST_P(Attribution, ExplainsTheIntervalWithoutCountingAnythingTwice) {
 INSTANTIATE_TEST_SUITE_P(
     Listings, Attribution,
     testing::Values(
-        Case{"SeenBothTimesCountsItsGrowth", {{1, 0, 1, 3}, {10, 1, 500, 5}}, {{1, 0, 1, 3}, {10, 1, 500, 6.5}},
+        Case{"SeenBothTimesCountsItsGrowth",
+             {{1, 0, 1, 3}, {10, 1, 500, 5}},
+             {{1, 0, 1, 3}, {10, 1, 500, 6.5}},
              {{1, 0}, {10, 1.5}}},
         Case{"BornAfterThePreviousListingCountsAllItsTime",
              {{1, 0, 1, 3}},
@@ -157,8 +159,7 @@ TEST(Attribution, DiskBytesOfReapedChildrenAndUnreadableProcesses) {
     // 41 wrote 1 MB more, then ended and was reaped by 40; a short job 40 reaped wrote 10 kB; 51,
     // another user's, ended too.
     const std::vector<VLProcess> after{io(40, 1, 500, 1000 + 200 + 50, 5000 + 4'000'000 + 10'000),
-                                       io(50, 1, 600, 0, 0, false),
-                                       io(60, 1, secondListing - 3, 4096, 8192)};
+                                       io(50, 1, 600, 0, 0, false), io(60, 1, secondListing - 3, 4096, 8192)};
     for (auto* attribution : {&read, &written}) {
         attribution->update(before, firstListing, true, capacity);
         attribution->update(after, secondListing, true, std::numeric_limits<double>::infinity());

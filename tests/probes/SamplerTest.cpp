@@ -168,7 +168,7 @@ TEST(Sampler, DiskTrafficByNameWithWhatNoReadableProcessExplains) {
     auto reading = secondSample(machine, sampler, [&] {
         machine.advanceCpus(2, {150, 0, 50, 0});
         machine.setDisk("vda", 40'000, 4'687'500);  // 20,480,000 and 2,400,000,000 bytes
-        machine.removeProcess(201);  // gzip read 1 MB more, ended, and tar waited for it
+        machine.removeProcess(201);                 // gzip read 1 MB more, ended, and tar waited for it
         machine.setProcess(200, {"tar", 5000, 20, 300, 1, 60});
         machine.setIo(200, 1'000'000 + 4'000'000 + 2'000'000, 0);
         machine.setProcess(400, {"dd", 101 * hz, 30, 300, 1});

@@ -38,12 +38,41 @@ TEST(ReadingJson, MinimalReadingHasExactlyTheMandatoryMembersInOrder) {
 
 TEST(ReadingJson, EveryFieldIsWrittenInDeclarationOrder) {
     std::string text = encoded(test::realisticReading());
-    std::vector<std::string> expected = {
-        "date", "session", "cpu", "user", "system", "cores", "processes", "processCPU", "memory",
-        "wired", "compressed", "swap", "pressure", "thermal", "interface", "received", "sent", "rx",
-        "tx", "links", "defaultDevice", "clusterMHz", "traffic", "external", "recorderDelayDate",
-        "recorderDelay", "swapOutPagesPerSecond", "storageWarning", "diskCapacity", "diskFree",
-        "diskRead", "diskWrite", "gpu", "battery", "processDisk"};
+    std::vector<std::string> expected = {"date",
+                                         "session",
+                                         "cpu",
+                                         "user",
+                                         "system",
+                                         "cores",
+                                         "processes",
+                                         "processCPU",
+                                         "memory",
+                                         "wired",
+                                         "compressed",
+                                         "swap",
+                                         "pressure",
+                                         "thermal",
+                                         "interface",
+                                         "received",
+                                         "sent",
+                                         "rx",
+                                         "tx",
+                                         "links",
+                                         "defaultDevice",
+                                         "clusterMHz",
+                                         "traffic",
+                                         "external",
+                                         "recorderDelayDate",
+                                         "recorderDelay",
+                                         "swapOutPagesPerSecond",
+                                         "storageWarning",
+                                         "diskCapacity",
+                                         "diskFree",
+                                         "diskRead",
+                                         "diskWrite",
+                                         "gpu",
+                                         "battery",
+                                         "processDisk"};
     auto ordered = nlohmann::ordered_json::parse(text);
     std::vector<std::string> keys;
     for (const auto& [key, value] : ordered.items()) keys.push_back(key);

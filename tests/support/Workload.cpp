@@ -55,11 +55,13 @@ int write(const char* file, double megabytesPerSecond) {
     std::memset(buffer, 0x5a, block);
     const double start = seconds(CLOCK_MONOTONIC);
     for (long written = 0;; ++written) {
-        if (::pwrite(fd, buffer, block, static_cast<off_t>((written % 8) * block)) != static_cast<ssize_t>(block)) return 1;
+        if (::pwrite(fd, buffer, block, static_cast<off_t>((written % 8) * block)) != static_cast<ssize_t>(block))
+            return 1;
         const double due = start + static_cast<double>(written + 1) / megabytesPerSecond;
         const double rest = due - seconds(CLOCK_MONOTONIC);
         if (rest > 0) {
-            const timespec pause{static_cast<time_t>(rest), static_cast<long>((rest - static_cast<double>(static_cast<time_t>(rest))) * 1e9)};
+            const timespec pause{static_cast<time_t>(rest),
+                                 static_cast<long>((rest - static_cast<double>(static_cast<time_t>(rest))) * 1e9)};
             ::nanosleep(&pause, nullptr);
         }
     }

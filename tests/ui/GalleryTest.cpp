@@ -66,9 +66,8 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
     for (const char* variant : {"light", "dark"})
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"}) {
             for (const char* screen : {"inspector-gauges-", "inspector-minute-", "inspector-minute-disk-spike-",
-                                       "inspector-wish-list-",
-                                       "inspector-editor-", "settings-appearance-", "settings-menu-bar-",
-                                       "settings-wishes-"})
+                                       "inspector-disk-space-spike-", "inspector-wish-list-", "inspector-editor-",
+                                       "settings-appearance-", "settings-menu-bar-", "settings-wishes-"})
                 names.push_back(std::string(screen) + palette + "-" + variant);
         }
     for (const char* name :

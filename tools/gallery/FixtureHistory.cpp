@@ -52,11 +52,16 @@ std::vector<Reading> fixtureHistory() {
         // and the share no readable process explains.
         const double indexer = 0.8 * *r.diskRead;
         if (i % 9 == 0) {
-            r.processDisk = ProcessDisk{{{"rsync", 2.2e5, 4.5e7}, {"tracker-miner-f", indexer, 0}, {"firefox", 0, 3.1e5}},
-                                        *r.diskRead - indexer - 2.2e5, 4.8e7 - 4.5e7 - 3.1e5, 41};
+            r.processDisk =
+                ProcessDisk{{{"rsync", 2.2e5, 4.5e7}, {"tracker-miner-f", indexer, 0}, {"firefox", 0, 3.1e5}},
+                            *r.diskRead - indexer - 2.2e5,
+                            4.8e7 - 4.5e7 - 3.1e5,
+                            41};
         } else {
             r.processDisk = ProcessDisk{{{"tracker-miner-f", indexer, 0}, {"firefox", 0, 0.5 * *r.diskWrite}},
-                                        *r.diskRead - indexer, 0.5 * *r.diskWrite, 41};
+                                        *r.diskRead - indexer,
+                                        0.5 * *r.diskWrite,
+                                        41};
         }
         r.received = 1.5e9 + 1.2e6 * t;
         r.sent = 3e8 + 4e4 * t;

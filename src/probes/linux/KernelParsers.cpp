@@ -120,8 +120,10 @@ std::optional<PidStat> parsePidStat(std::string_view text) {
         std::string_view value = nextField(rest);
         if (value.empty()) return std::nullopt;
         switch (field) {
-        case 3: stat.state = value.front(); break;
-        case 4: ppidField = value; break;
+            case 3:
+                stat.state = value.front();
+                break;
+            case 4: ppidField = value; break;
         case 14: utimeField = value; break;
         case 15: stimeField = value; break;
         case 16: cutimeField = value; break;

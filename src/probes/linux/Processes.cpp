@@ -11,8 +11,8 @@
 
 #include "probes/linux/KernelFiles.h"
 #include "probes/linux/KernelParsers.h"
-#include "probes/linux/ProcessStatCache.h"
 #include "probes/linux/Probes.h"
+#include "probes/linux/ProcessStatCache.h"
 
 namespace vantelo {
 

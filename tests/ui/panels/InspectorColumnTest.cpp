@@ -259,7 +259,7 @@ TEST_F(InspectorColumnTest, WidgetsSurviveEveryRedrawAndViewSwitch) {
 TEST_F(InspectorColumnTest, TheDiskSectionAndTheRecentMinuteNameWhoMovedTheBytes) {
     std::vector<Reading> history;
     for (double t = 0; t <= 58; t += 2) history.push_back(at(t));
-    history[27].processDisk = ProcessDisk{{}, 0.0, 0.0, 4};                       // a quiet disk
+    history[27].processDisk = ProcessDisk{{}, 0.0, 0.0, 4};  // a quiet disk
     history[28].diskWrite = 1.6e9;
     history[28].processDisk = ProcessDisk{{{"dd", 0, 1.5e9}, {"tar", 8e7, 0}}, 0.0, 1e8, 4};  // a spike
     // history[29] is a Reading from before per-process disk traffic.
@@ -274,9 +274,10 @@ TEST_F(InspectorColumnTest, TheDiskSectionAndTheRecentMinuteNameWhoMovedTheBytes
     settle();
     ASSERT_TRUE(table->isVisible());
     EXPECT_EQ(table->table().title, "Measured contributors · " + timeFormat(origin + 56));
-    EXPECT_EQ(table->table().rows, (std::vector<ProcessTable::Row>{{"dd", {"0 B/s", "1.5 GB/s"}},
-                                                                  {"tar", {"80.0 MB/s", "0 B/s"}},
-                                                                  {"Other users and the kernel", {"0 B/s", "100 MB/s"}}}));
+    EXPECT_EQ(table->table().rows,
+              (std::vector<ProcessTable::Row>{{"dd", {"0 B/s", "1.5 GB/s"}},
+                                              {"tar", {"80.0 MB/s", "0 B/s"}},
+                                              {"Other users and the kernel", {"0 B/s", "100 MB/s"}}}));
     EXPECT_NE(table->accessibleDescription().indexOf("dd, read 0 B/s, write 1.5 GB/s; tar, read 80.0 MB/s"), -1);
     EXPECT_FALSE(quiet->isVisible());
 
