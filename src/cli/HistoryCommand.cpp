@@ -8,11 +8,11 @@
 #include "base/TimeFormat.h"
 #include "cli/Commands.h"
 #include "cli/OpenMetricsHistory.h"
+#include "cli/PeriodLines.h"
 #include "cli/ProcessShares.h"
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
 #include "model/Journal.h"
-#include "record/JournalHour.h"
 #include "record/JournalNames.h"
 
 namespace vantelo::cli {
@@ -21,43 +21,16 @@ namespace {
 
 bool within(Date date, Date from, Date until) { return !(date < from) && !(until < date); }
 
-// Calls `visit` with the lines of the period in date order, a batch at a time: an hour's files
-// are read a block or a frame at a time and each batch is copied out of them, so neither a day nor
-// an hour is ever held, and a batch is still large enough to share its decoding between two
-// threads. Each problem with a file is said once, when its hour is done.
+// Calls `visit` with the lines of the period in date order, a batch at a time, and says each
+// problem with a file once.
 template <typename Visit>
 void visitPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err, Visit visit) {
-    constexpr std::size_t batchLines = 512;
-    constexpr std::size_t batchBytes = 2 * 1024 * 1024;
-    std::error_code ec;
-    const std::vector<std::int64_t> hours = journalHours(journal, hourIndex(from), hourIndex(until), ec);
-    if (ec) complain(err, "cannot list " + journal.string() + ": " + ec.message());
-
-    std::string text;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    std::vector<std::string_view> lines;
-    auto flush = [&] {
-        if (spans.empty()) return;
-        lines.clear();
-        for (auto [offset, size] : spans) lines.emplace_back(text.data() + offset, size);
-        visit(std::span<const std::string_view>(lines));
-        text.clear();
-        spans.clear();
-    };
-    std::vector<DatedLine> block;
-    for (std::int64_t hour : hours) {
-        JournalHour lines(journal, hour);
-        while (lines.next(block)) {
-            for (const DatedLine& line : block) {
-                if (!within(line.date, from, until)) continue;
-                spans.emplace_back(text.size(), line.text.size());
-                text.append(line.text);
-                if (spans.size() >= batchLines || text.size() >= batchBytes) flush();
-            }
-        }
-        for (const auto& problem : lines.problems()) complain(err, problem);
+    PeriodLines period(journal, from, until);
+    PeriodLines::Batch batch;
+    while (period.next(batch)) {
+        if (!batch.lines.empty()) visit(std::span<const std::string_view>(batch.lines));
+        for (const auto& problem : batch.problems) complain(err, problem);
     }
-    flush();
 }
 
 // Every Reading of the period in date order, decoded.
