@@ -1,3 +1,4 @@
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <system_error>
@@ -11,15 +12,24 @@
 
 namespace vantelo::cli {
 
+namespace {
+
+// A longer path than the kernel takes names no folder; what was typed is shown only that far.
+std::string shownPath(const std::filesystem::path& path) { return shortened(path.string(), PATH_MAX); }
+
+}  // namespace
+
+std::filesystem::path folderTarget(const std::string& where) {
+    if (where == "home") return root(FolderScope::home);
+    if (where == "startup") return root(FolderScope::startup);
+    if (auto scope = folderScopeFromRawValue(where)) return root(*scope);
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(where, ec);
+    return ec ? std::filesystem::path(where) : path;
+}
+
 int folders(const std::string& target, bool json, bool fast, std::ostream& out, std::ostream& err) {
-    std::filesystem::path root;
-    if (auto scope = folderScopeFromRawValue(target)) {
-        root = vantelo::root(*scope);
-    } else {
-        std::error_code ec;
-        root = std::filesystem::absolute(target, ec);
-        if (ec) root = target;
-    }
+    const std::filesystem::path root = folderTarget(target);
     ScanHooks hooks;
     // The app pauses between batches so a scan never competes with the user; a terminal user who
     // asks for --fast is waiting for the answer.
@@ -28,10 +38,10 @@ int folders(const std::string& target, bool json, bool fast, std::ostream& out, 
     try {
         report = FolderScanner::scan(root, [](const FolderReport&) {}, {}, hooks);
     } catch (const std::system_error& e) {
-        complain(err, "cannot scan " + root.string() + ": " + e.code().message());
+        complain(err, "cannot scan " + shownPath(root) + ": " + e.code().message());
         return exitFailure;
     } catch (const std::exception& e) {
-        complain(err, "cannot scan " + root.string() + ": " + e.what());
+        complain(err, "cannot scan " + shownPath(root) + ": " + e.what());
         return exitFailure;
     }
     if (json) {

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 #include "ui/AppDelegate.h"
@@ -31,7 +32,11 @@ int runApplication(int argc, char** argv) {
 
     // A second launch brings the running copy forward and ends before it starts anything.
     SingleInstance instance;
-    if (!instance.acquire()) return instance.askRunningCopyToReopen() ? 0 : 1;
+    if (!instance.acquire()) {
+        if (instance.heldByAnotherCopy() && instance.askRunningCopyToReopen()) return 0;
+        std::fprintf(stderr, "Vantelo: %s\n", instance.refusal().c_str());
+        return 1;
+    }
 
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;

@@ -238,6 +238,7 @@ void InspectorPanel::refresh() {
     if (past) momentBar_->showPast(shown.selected->date, model_->history().back().date);
     momentBar_->setVisible(past);
     column_->showMoment(shown);
+    column_->showRecorderRefused(model_->recorderRefused());
     if (gauges_) gauges_->showMoment(model_->recipes(), shown.view, shown.history, shown.selected, shown.selection);
     if (drafts_->scrollTarget() != scrolledTo_) {
         scrolledTo_ = drafts_->scrollTarget();

@@ -64,11 +64,11 @@ PanelColumn::PanelColumn(QWidget* parent) : QScrollArea(parent) {
     auto* waiting = new QVBoxLayout(waiting_);
     waiting->setContentsMargins(0, 40, 0, 0);
     waiting->setSpacing(6);
-    auto* busy = new QProgressBar(waiting_);
-    busy->setRange(0, 0);  // indeterminate
-    busy->setTextVisible(false);
-    busy->setFixedSize(120, 6);
-    waiting->addWidget(busy, 0, Qt::AlignHCenter);
+    busy_ = new QProgressBar(waiting_);
+    busy_->setRange(0, 0);  // indeterminate
+    busy_->setTextVisible(false);
+    busy_->setFixedSize(120, 6);
+    waiting->addWidget(busy_, 0, Qt::AlignHCenter);
     waitingText_ = new QLabel(qs(waitingText), waiting_);
     waiting->addWidget(waitingText_, 0, Qt::AlignHCenter);
 
@@ -116,6 +116,11 @@ void PanelColumn::showMoment(const PanelMoment& m) {
         shownView_ = std::string(view);
         verticalScrollBar()->setValue(0);
     }
+}
+
+void PanelColumn::showRecorderRefused(bool refused) {
+    waitingText_->setText(qs(refused ? recorderRefusedText : waitingText));
+    busy_->setVisible(!refused);
 }
 
 void PanelColumn::applyTheme(const InstrumentTheme& theme) {

@@ -11,6 +11,7 @@
 #include "ui/theme/InstrumentTheme.h"
 
 class QLabel;
+class QProgressBar;
 
 namespace vantelo {
 
@@ -39,6 +40,9 @@ public:
     // Shows the sections of the moment's view, each with the moment; back to the top when the view
     // changed.
     void showMoment(const PanelMoment& moment);
+    // Without Readings: waiting for the recorder, or saying it cannot start (the panel's issue
+    // line says why).
+    void showRecorderRefused(bool refused);
     void applyTheme(const InstrumentTheme& theme);
     // Once the layout has placed a widget that was only just made: as much of it as fits, its top
     // first.
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<SlotLayout> slots_;
     QWidget* waiting_ = nullptr;
     QLabel* waitingText_ = nullptr;
+    QProgressBar* busy_ = nullptr;
     SystemRowsView* systemRows_ = nullptr;
     CpuSection* cpu_ = nullptr;
     NetworkSection* network_ = nullptr;
