@@ -84,7 +84,7 @@ std::string joined(const std::vector<std::string>& lines) {
 
 // A zone in which it is now 09:00 or so, so that "--since 13h --until 03:05" names a period that
 // has begun, whenever the test runs: POSIX writes UTC+3 as "XXX-3" (a name of fewer than three
-// letters makes the C library fall back to UTC).
+// letters makes the whole zone UTC).
 std::string zoneWhereItIsMorning() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
