@@ -7,9 +7,11 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +127,13 @@ protected:
             << host->session.logText("xfce4-panel");
     }
 
+    // The panel's window along the top edge: its frame line below the icons' strip included.
+    static test::Window panelWindow() {
+        for (const test::Window& w : test::windows(host->session.display.name(), "--onlyvisible --class xfce4-panel"))
+            if (w.y == 0 && w.width == 1024 && w.height < 100) return w;
+        return {};
+    }
+
     // The panel's colour where no icon is: its far left.
     static QRgb panelColour() { return test::grab(QRect(4, panelHeight / 2, 1, 1)).pixel(0, 0); }
 
@@ -141,6 +150,34 @@ protected:
         for (const Glyphs& g : found)
             if (g.bestContrast < 4.5 || g.strongPixels < 40) return false;
         return true;
+    }
+
+    // The colour most of an image is: a window's background.
+    static QRgb mostOf(const QImage& image) {
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+        return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    }
+
+    // Under "System", the inspector a click opens takes the desktop's light or dark look.
+    static void expectInspectorLook(const Glyphs& icon, bool dark) {
+        test::run(host->session.display.name(), "xdotool mousemove " + std::to_string(icon.centre()) + " " +
+                                                    std::to_string(panelHeight / 2) + " click 1");
+        std::optional<test::Window> opened;
+        ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s));
+        QRgb background = 0;
+        EXPECT_TRUE(eventually(
+            [&] {
+                background = mostOf(test::grab(QRect(opened->x, opened->y, opened->width, opened->height)));
+                return dark ? qGray(background) < 80 : qGray(background) > 200;
+            },
+            2s))
+            << std::hex << background;
+        test::saveScreen(test::grab(QRect(0, 0, 1024, 768)), dark ? "xfce4-popup-dark.png" : "xfce4-popup-light.png");
+        test::run(host->session.display.name(), "xdotool key Escape");
+        ASSERT_TRUE(eventually([] { return !popup().has_value(); }));
     }
 
     static std::optional<test::Window> popup() {
@@ -179,7 +216,7 @@ TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEach) {
         order.push_back(id);
         std::optional<test::Window> opened;
         ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s)) << id;
-        EXPECT_EQ(opened->y, panelHeight) << id;
+        EXPECT_EQ(opened->y, panelWindow().y + panelWindow().height + test::popupGap) << id;
         EXPECT_LE(opened->x, icon.centre()) << id;
         EXPECT_GE(opened->x + opened->width, icon.centre()) << id;
         test::run(host->session.display.name(), "xdotool key Escape");
@@ -193,9 +230,9 @@ TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEach) {
 
 // The panel declares its tray colours once, at start, and keeps them through a theme switch:
 // the icons follow the desktop's switch (XSETTINGS) within two seconds either way, and on a
-// panel started dark.
+// panel started dark. The "System" appearance follows the same switch.
 TEST_F(XfceEndToEnd, IconsFollowALiveSwitchBothWaysAndAPanelStartedDark) {
-    auto app = host->session.vantelo(pinSetting);
+    auto app = host->session.vantelo(pinSetting + "appearance=System\n");
     std::vector<Glyphs> shown;
     QRgb background = 0;
     ASSERT_TRUE(eventually([&] { return readable(shown, background); }, 30s)) << shown.size() << " icons";
@@ -209,6 +246,7 @@ TEST_F(XfceEndToEnd, IconsFollowALiveSwitchBothWaysAndAPanelStartedDark) {
         EXPECT_TRUE(eventually([&] { return readable(shown, background); }, 2s))
             << shown.size() << " icons on " << std::hex << background;
         if (dark) test::saveScreen(test::grab(QRect(0, 0, 1024, panelHeight)), "xfce4-panel-dark-switched.png");
+        expectInspectorLook(shown.front(), dark);
     }
 
     // Dark from the start: the panel restarted while the desktop is dark declares dark colours.
