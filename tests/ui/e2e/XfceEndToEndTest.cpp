@@ -134,6 +134,11 @@ protected:
         return {};
     }
 
+    // The panel from its left edge to a little past the last icon, for the pictures.
+    static QRect traySpan(const std::vector<Glyphs>& icons) {
+        return QRect(0, 0, icons.empty() ? 1024 : icons.back().right + 9, panelHeight);
+    }
+
     // The panel's colour where no icon is: its far left.
     static QRgb panelColour() { return test::grab(QRect(4, panelHeight / 2, 1, 1)).pixel(0, 0); }
 
@@ -198,7 +203,7 @@ TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEach) {
     std::vector<Glyphs> shown;
     QRgb background = 0;
     ASSERT_TRUE(eventually([&] { return readable(shown, background); }, 20s)) << shown.size() << " icons";
-    test::saveScreen(test::grab(QRect(0, 0, 1024, panelHeight)), "xfce4-panel-light.png");
+    test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-light.png");
 
     std::vector<std::string> order;
     for (const Glyphs& icon : shown) {
@@ -245,7 +250,7 @@ TEST_F(XfceEndToEnd, IconsFollowALiveSwitchBothWaysAndAPanelStartedDark) {
         ASSERT_TRUE(eventually([&] { return (qGray(panelColour()) < 100) == dark; }, 10s));
         EXPECT_TRUE(eventually([&] { return readable(shown, background); }, 2s))
             << shown.size() << " icons on " << std::hex << background;
-        if (dark) test::saveScreen(test::grab(QRect(0, 0, 1024, panelHeight)), "xfce4-panel-dark-switched.png");
+        if (dark) test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-dark-switched.png");
         expectInspectorLook(shown.front(), dark);
     }
 
@@ -258,7 +263,7 @@ TEST_F(XfceEndToEnd, IconsFollowALiveSwitchBothWaysAndAPanelStartedDark) {
     ASSERT_TRUE(eventually([] { return test::watcherItems(host->side).has_value() && qGray(panelColour()) < 100; }, 30s));
     app = host->session.vantelo(pinSetting);
     EXPECT_TRUE(eventually([&] { return readable(shown, background); }, 30s)) << shown.size() << " icons";
-    test::saveScreen(test::grab(QRect(0, 0, 1024, panelHeight)), "xfce4-panel-dark.png");
+    test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-dark.png");
     app->signal(SIGTERM);
     EXPECT_TRUE(app->waitFor(10s));
     host->switchTo(false);
