@@ -36,7 +36,8 @@ void BM_MergeFastPathFullHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeFastPathFullHistory);
 
-// Start-up with two full hour files of realistic readings, of which the last fifteen minutes count.
+// Start-up with two hour files of realistic readings (the previous hour full, the current one up to
+// now), of which the last fifteen minutes count.
 // Argument 0: whether the previous hour is compressed, as the recorder leaves a closed hour.
 // Argument 1: the seconds into the current hour at which the restore runs: at its end the current
 // hour alone holds the fifteen minutes; ten minutes in, the last frames of the previous hour do too.
@@ -49,7 +50,8 @@ void BM_RestoreTwoFullHourFiles(benchmark::State& state) {
     for (std::int64_t file : {hour - 1, hour}) {
         std::ofstream out(dir.path() / journalFileName(file));
         const Date start = Date::fromUnix(static_cast<double>(file) * 3600);
-        for (int i = 0; i < 1800; ++i) {
+        // The current hour up to now only: what the recorder has written by then.
+        for (int i = 0; i < 1800 && !(now < start + 2.0 * i); ++i) {
             sample.date = start + 2.0 * i;
             sample.cpu = i % 97;
             out << *encodeReading(sample) << '\n';

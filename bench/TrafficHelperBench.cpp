@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "probes/ToolRun.h"
+#include "base/ChildRun.h"
 
 namespace {
 
@@ -71,12 +71,12 @@ void runHelper(benchmark::State& state, bool oneProcessEach, std::vector<std::st
     Connections connections(oneProcessEach);
     std::size_t lines = 0;
     for (auto _ : state) {
-        auto result = vantelo::runTool({.executable = helper, .arguments = arguments});
-        if (!result || !result->succeeded()) {
+        auto result = vantelo::runChild({.executable = helper, .arguments = arguments}, {.maxOutput = 16 << 20});
+        if (!result.succeeded()) {
             state.SkipWithError("helper failed");
             return;
         }
-        lines = static_cast<std::size_t>(std::count(result->output.begin(), result->output.end(), '\n'));
+        lines = static_cast<std::size_t>(std::count(result.output.begin(), result.output.end(), '\n'));
     }
     state.counters["rows"] = static_cast<double>(lines - 1);
     state.counters["sockets"] = 2 * connectionCount;

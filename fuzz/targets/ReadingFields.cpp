@@ -5,6 +5,7 @@
 #include "FuzzTargets.h"
 #include "base/Utf8.h"
 #include "record/ReadingJson.h"
+#include "record/ReadingRanges.h"
 
 namespace vantelo::fuzz {
 
@@ -58,7 +59,7 @@ private:
 }  // namespace
 
 // Any Reading the recorder could hold, built field by field: its line must decode to it exactly,
-// whatever its text and numbers.
+// whatever its text, when its numbers are in range; and be refused when one is not.
 void readingFields(std::string_view input) {
     Fields f(input);
     Reading r;
@@ -123,6 +124,11 @@ void readingFields(std::string_view input) {
     require(line->find('\n') == std::string::npos, "a Reading's line is one line");
     std::string error;
     auto decoded = decodeReading(*line, &error);
+    // A value its meaning rules out makes the line a damaged one; any other line is read back whole.
+    if (readingRangeProblem(r)) {
+        require(!decoded.has_value(), "a Reading with a value out of range is refused");
+        return;
+    }
     require(decoded.has_value(), "a Reading's line decodes");
     require(*decoded == r, "a Reading's line decodes to that Reading");
 }

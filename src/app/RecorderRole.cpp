@@ -6,6 +6,7 @@
 #include "probes/Sampler.h"
 #include "record/JournalStatus.h"
 #include "record/JournalWriter.h"
+#include "record/RecorderLock.h"
 #include "record/RecorderLoop.h"
 
 namespace vantelo {
@@ -15,6 +16,8 @@ std::optional<std::string> runSampler(std::int32_t parent) {
     // reported in the Readings instead.
     ::signal(SIGXFSZ, SIG_IGN);
     if (auto failure = Paths::prepare()) return failure;
+    RecorderLock lock;
+    if (auto failure = RecorderLock::take(Paths::root(), lock)) return failure;
     Sampler sampler;
     JournalStatus status;
     JournalWriter journal(Paths::history(), status);

@@ -11,10 +11,14 @@
 namespace vantelo {
 
 RegularFile openRegularFile(const char* path, int flags, mode_t mode) {
+    return openRegularFileAt(AT_FDCWD, path, flags, mode);
+}
+
+RegularFile openRegularFileAt(int folder, const char* name, int flags, mode_t mode) {
     RegularFile file;
     int fd;
     do {
-        fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
+        fd = ::openat(folder, name, flags | O_NONBLOCK | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         file.error = errno;
@@ -117,7 +121,8 @@ FileText readRegularFileTail(const char* path, std::size_t maxBytes) {
 }
 
 std::optional<std::string> setAsideUnsafeFile(const std::string& path, std::size_t maxBytes) {
-    RegularFile file = openRegularFile(path.c_str(), O_RDONLY);
+    // A link is set aside too, wherever it points: the library would write through it.
+    RegularFile file = openRegularFile(path.c_str(), O_RDONLY | O_NOFOLLOW);
     std::string reason;
     if (file) {
         if (file.size <= maxBytes) return std::nullopt;
@@ -125,7 +130,7 @@ std::optional<std::string> setAsideUnsafeFile(const std::string& path, std::size
     } else {
         // Missing is the first start; unreadable cannot hang or flood anything.
         if (file.error == ENOENT || file.error == EACCES) return std::nullopt;
-        reason = file.reason;
+        reason = file.error == ELOOP ? "a symbolic link" : file.reason;
     }
     const std::string aside = path + ".unsafe";
     if (::rename(path.c_str(), aside.c_str()) != 0)

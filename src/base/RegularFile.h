@@ -28,6 +28,8 @@ struct RegularFile {
 // Flags as for open(2); add O_NOFOLLOW wherever the program writes, so a link cannot send its
 // bytes elsewhere (a final link then fails with ELOOP).
 RegularFile openRegularFile(const char* path, int flags, mode_t mode = 0600);
+// The same for a name in an opened folder (openat), for a writer that holds its folder open.
+RegularFile openRegularFileAt(int folder, const char* name, int flags, mode_t mode = 0600);
 
 // The reason given for a file that is not a regular one.
 inline constexpr const char* notRegularReason = "not a regular file";
@@ -52,10 +54,11 @@ int writeAll(int fd, std::string_view bytes);
 // "1 MB", "64 MB": the caps as the messages state them.
 std::string capText(std::size_t maxBytes);
 
-// For a file read by a library that cannot be told how to open it (QSettings would wait forever on
-// a FIFO and read a device or a huge file whole): when `path` is there but is not a regular file of
-// at most maxBytes, it is renamed to "<path>.unsafe" so the library starts afresh. Returns what was
-// done as a sentence; nothing when the file is fine or absent.
+// For a file read and written by a library that cannot be told how to open it (QSettings would
+// wait forever on a FIFO, read a device or a huge file whole, and write through a link): when
+// `path` is there but is not a regular file of at most maxBytes, or is a symbolic link, it is
+// renamed to "<path>.unsafe" so the library starts afresh. Returns what was done as a sentence;
+// nothing when the file is fine or absent.
 std::optional<std::string> setAsideUnsafeFile(const std::string& path, std::size_t maxBytes);
 
 // A folder the program writes into must be the user's own and closed to others, as ssh demands of

@@ -40,13 +40,18 @@ HttpResponse metricsResponse(const HttpRequest& request, const std::filesystem::
 int now(bool json, std::ostream& out, std::ostream& err);
 int chip(bool json, std::ostream& out, std::ostream& err);
 int folders(const std::string& target, bool json, bool fast, std::ostream& out, std::ostream& err);
+// The folder `folders WHERE` ranks: "startup" is /, "home" the user's home folder (also as the
+// app's labels "Startup data" and "Home"); anything else is a path, so ./home names a folder
+// called home.
+std::filesystem::path folderTarget(const std::string& where);
 int gauges(const std::filesystem::path& folder, bool json, std::ostream& out, std::ostream& err);
 int wish(const std::string& text, const std::filesystem::path& journal, Date now, bool json, std::ostream& out,
          std::ostream& err);
 
 // The exit status once `out` is flushed: a failed write turns success into failure, with one line
-// on `err` unless the reader simply went away.
-int finished(int status, std::ostream& out, std::ostream& err);
+// on `err` unless the reader simply went away. `writeError` is the errno of the first failed
+// write when the stream's buffer kept it (OutputBuffer).
+int finished(int status, std::ostream& out, std::ostream& err, int writeError = 0);
 
 // "vantelo-cli: " and the message, one line.
 void complain(std::ostream& err, const std::string& message);

@@ -11,15 +11,17 @@
 
 namespace vantelo::cli {
 
+std::filesystem::path folderTarget(const std::string& where) {
+    if (where == "home") return root(FolderScope::home);
+    if (where == "startup") return root(FolderScope::startup);
+    if (auto scope = folderScopeFromRawValue(where)) return root(*scope);
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(where, ec);
+    return ec ? std::filesystem::path(where) : path;
+}
+
 int folders(const std::string& target, bool json, bool fast, std::ostream& out, std::ostream& err) {
-    std::filesystem::path root;
-    if (auto scope = folderScopeFromRawValue(target)) {
-        root = vantelo::root(*scope);
-    } else {
-        std::error_code ec;
-        root = std::filesystem::absolute(target, ec);
-        if (ec) root = target;
-    }
+    const std::filesystem::path root = folderTarget(target);
     ScanHooks hooks;
     // The app pauses between batches so a scan never competes with the user; a terminal user who
     // asks for --fast is waiting for the answer.

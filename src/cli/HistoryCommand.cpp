@@ -8,11 +8,11 @@
 #include "base/TimeFormat.h"
 #include "cli/Commands.h"
 #include "cli/OpenMetricsHistory.h"
+#include "cli/PeriodLines.h"
 #include "cli/ProcessShares.h"
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
 #include "model/Journal.h"
-#include "record/JournalHour.h"
 #include "record/JournalNames.h"
 
 namespace vantelo::cli {
@@ -21,43 +21,16 @@ namespace {
 
 bool within(Date date, Date from, Date until) { return !(date < from) && !(until < date); }
 
-// Calls `visit` with the lines of the period in date order, a batch at a time: an hour's files
-// are read a block or a frame at a time and each batch is copied out of them, so neither a day nor
-// an hour is ever held, and a batch is still large enough to share its decoding between two
-// threads. Each problem with a file is said once, when its hour is done.
+// Calls `visit` with the lines of the period in date order, a batch at a time, and says each
+// problem with a file once.
 template <typename Visit>
 void visitPeriod(const std::filesystem::path& journal, Date from, Date until, std::ostream& err, Visit visit) {
-    constexpr std::size_t batchLines = 512;
-    constexpr std::size_t batchBytes = 2 * 1024 * 1024;
-    std::error_code ec;
-    const std::vector<std::int64_t> hours = journalHours(journal, hourIndex(from), hourIndex(until), ec);
-    if (ec) complain(err, "cannot list " + journal.string() + ": " + ec.message());
-
-    std::string text;
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    std::vector<std::string_view> lines;
-    auto flush = [&] {
-        if (spans.empty()) return;
-        lines.clear();
-        for (auto [offset, size] : spans) lines.emplace_back(text.data() + offset, size);
-        visit(std::span<const std::string_view>(lines));
-        text.clear();
-        spans.clear();
-    };
-    std::vector<DatedLine> block;
-    for (std::int64_t hour : hours) {
-        JournalHour lines(journal, hour);
-        while (lines.next(block)) {
-            for (const DatedLine& line : block) {
-                if (!within(line.date, from, until)) continue;
-                spans.emplace_back(text.size(), line.text.size());
-                text.append(line.text);
-                if (spans.size() >= batchLines || text.size() >= batchBytes) flush();
-            }
-        }
-        for (const auto& problem : lines.problems()) complain(err, problem);
+    PeriodLines period(journal, from, until);
+    PeriodLines::Batch batch;
+    while (period.next(batch)) {
+        if (!batch.lines.empty()) visit(std::span<const std::string_view>(batch.lines));
+        for (const auto& problem : batch.problems) complain(err, problem);
     }
-    flush();
 }
 
 // Every Reading of the period in date order, decoded.
@@ -91,21 +64,22 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
             std::ostream& err) {
     const auto from = parseTimePoint(options.since, now);
     if (!from) {
-        complain(err, std::string("--since: expected ") + timePointForms + ", not \"" + options.since + "\"");
+        complain(err, std::string("--since: expected ") + timePointForms + ", not " + quotedArgument(options.since));
         return exitUsage;
     }
     Date until = now;
     if (options.until) {
         auto parsed = parseTimePoint(*options.until, now);
         if (!parsed) {
-            complain(err, std::string("--until: expected ") + timePointForms + ", not \"" + *options.until + "\"");
+            complain(err,
+                     std::string("--until: expected ") + timePointForms + ", not " + quotedArgument(*options.until));
             return exitUsage;
         }
         until = *parsed;
     }
     if (until < *from) {
-        complain(err, "--until " + options.until.value_or("now") + " is before the start of the period (--since " +
-                          options.since + ")");
+        complain(err, "--until " + (options.until ? quotedArgument(*options.until) : "now") +
+                          " is before the start of the period (--since " + quotedArgument(options.since) + ")");
         return exitUsage;
     }
     std::error_code ec;

@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <charconv>
 #include <cstring>
 #include <list>
+
+#include "cli/TextTable.h"
 
 namespace vantelo {
 
@@ -52,7 +55,7 @@ std::string ListenAddress::text() const {
 
 std::variant<ListenAddress, std::string> parseListenAddress(std::string_view text) {
     const std::string example = "an address and port such as 127.0.0.1:9464, [::1]:9464 or 0.0.0.0:9464";
-    auto refuse = [&](const std::string& why) { return "--listen " + std::string(text) + ": " + why; };
+    auto refuse = [&](const std::string& why) { return "--listen " + shortened(text) + ": " + why; };
     ListenAddress address;
     address.port = defaultMetricsPort;
     std::string_view host = text, port;
@@ -153,12 +156,51 @@ using Clock = std::chrono::steady_clock;
 struct Connection {
     enum class Phase { reading, writing, draining, done };
     UniqueFd fd;
+    std::string address;  // the peer's address bytes: clients are counted per address
+    Clock::time_point accepted;
     Clock::time_point deadline;
     Phase phase = Phase::reading;
     std::string input;
     std::string output;
     std::size_t sent = 0;
 };
+
+// The peer's address without its port, as bytes; empty when unknown.
+std::string peerAddress(const sockaddr_storage& peer) {
+    if (peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+        return std::string(reinterpret_cast<const char*>(&v4.sin_addr), sizeof v4.sin_addr);
+    }
+    if (peer.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+        return std::string(reinterpret_cast<const char*>(&v6.sin6_addr), sizeof v6.sin6_addr);
+    }
+    return {};
+}
+
+// How much a connection is worth keeping: one that only waits for its client to close is given
+// up first, then one whose request has not arrived, and an answer being written last.
+int keepRank(const Connection& c) {
+    switch (c.phase) {
+        case Connection::Phase::draining:
+        case Connection::Phase::done:
+            return 0;
+        case Connection::Phase::reading:
+            return 1;
+        case Connection::Phase::writing:
+            return 2;
+    }
+    return 2;
+}
+
+// Never more places than descriptors: each client takes one, and a few are kept for the journal.
+std::size_t placesWithin(std::size_t wanted) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return wanted;
+    constexpr rlim_t reserved = 32;
+    const rlim_t available = files.rlim_cur > reserved + 1 ? files.rlim_cur - reserved : 1;
+    return std::min<std::size_t>(wanted, static_cast<std::size_t>(available));
+}
 
 std::string responseText(const HttpResponse& response, bool withBody) {
     std::string text =
@@ -210,11 +252,18 @@ std::optional<HttpRequest> parseHead(std::string_view head) {
 }  // namespace
 
 void HttpServer::serve(const Handler& handler, const std::atomic<bool>& stop) {
+    const std::size_t places = placesWithin(std::max<std::size_t>(limits_.connections, 1));
+    const std::size_t perAddress = std::clamp<std::size_t>(limits_.connectionsPerAddress, 1, places);
+    // Accepts per round: fewer than one address may hold, so a newcomer is always read (at its
+    // accept, and again at the next round) before a burst of others from its address could push
+    // it out; and a flood of connections cannot keep the others from being served.
+    const int acceptsPerRound = static_cast<int>(std::clamp<std::size_t>(perAddress - 1, 1, 16));
     std::list<Connection> connections;
     auto respond = [&](Connection& c, const HttpResponse& response, bool withBody) {
         c.output = responseText(response, withBody);
         c.sent = 0;
         c.phase = Connection::Phase::writing;
+        c.deadline = c.accepted + limits_.timeout;
     };
     auto handle = [&](Connection& c) {
         const auto end = c.input.find("\r\n\r\n");
@@ -234,12 +283,88 @@ void HttpServer::serve(const Handler& handler, const std::atomic<bool>& stop) {
         if (head) request->method = "GET";
         respond(c, handler(*request), !head);
     };
+    // One try at a last word without waiting; a client too slow to take it is simply dropped.
+    auto giveUp = [&](Connection& c, int status, const char* why) {
+        if (c.phase == Connection::Phase::reading) {
+            const std::string text = responseText(plain(status, why), true);
+            [[maybe_unused]] ssize_t put = ::send(c.fd.get(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        }
+        c.phase = Connection::Phase::done;
+    };
+    // Makes room for a newcomer from `address`: gives up the least worth keeping of that address's
+    // clients when it holds its share, else of all when every place is taken (or when `address`
+    // is absent: the descriptors ran out). False when there is no room and none can go.
+    auto makeRoom = [&](const std::string* address) {
+        std::size_t live = 0, fromAddress = 0;
+        for (const auto& c : connections) {
+            if (c.phase == Connection::Phase::done) continue;
+            ++live;
+            if (address && c.address == *address) ++fromAddress;
+        }
+        const bool addressFull = address && fromAddress >= perAddress;
+        if (address && !addressFull && live < places) return true;
+        Connection* chosen = nullptr;
+        for (auto& c : connections) {
+            if (c.phase == Connection::Phase::done || (addressFull && c.address != *address)) continue;
+            if (!chosen || keepRank(c) < keepRank(*chosen) ||
+                (keepRank(c) == keepRank(*chosen) && c.accepted < chosen->accepted))
+                chosen = &c;
+        }
+        if (!chosen) return false;
+        giveUp(*chosen, 503, "Too many connections.\n");
+        return true;
+    };
+    // Reads what the client sent, answers a whole request, and writes what the socket takes.
+    auto service = [&](Connection& c, Clock::time_point now) {
+        if (c.phase == Connection::Phase::reading || c.phase == Connection::Phase::draining) {
+            char buffer[4096];
+            bool ended = false;  // the peer closed its side, or the connection failed
+            while (true) {
+                const ssize_t got = ::recv(c.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0 && c.phase == Connection::Phase::reading) {
+                    c.input.append(buffer, static_cast<std::size_t>(got));
+                    if (c.input.size() > limits_.requestBytes + 1) break;
+                    continue;
+                }
+                if (got > 0) continue;  // draining: what a client sends after its request is dropped
+                if (got < 0 && errno == EINTR) continue;
+                ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+                break;
+            }
+            // A client may send its request and close its side at once; it is still answered.
+            if (c.phase == Connection::Phase::reading) handle(c);
+            if (ended && c.phase != Connection::Phase::writing) c.phase = Connection::Phase::done;
+        }
+        if (c.phase == Connection::Phase::writing) {
+            while (c.sent < c.output.size()) {
+                const ssize_t put =
+                    ::send(c.fd.get(), c.output.data() + c.sent, c.output.size() - c.sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (put > 0) {
+                    c.sent += static_cast<std::size_t>(put);
+                } else if (put < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c.phase = Connection::Phase::done;
+                    break;
+                }
+            }
+            if (c.phase == Connection::Phase::writing && c.sent == c.output.size()) {
+                // Closing with unread bytes would reset the connection and could take the answer
+                // with it; the client's close ends the drain instead.
+                ::shutdown(c.fd.get(), SHUT_WR);
+                c.phase = Connection::Phase::draining;
+                c.deadline = std::min(c.deadline, now + std::chrono::seconds(1));
+            }
+        }
+    };
 
+    bool acceptPaused = false;  // out of descriptors: the listener waits a round
     while (!stop) {
         std::vector<pollfd> polled;
-        const bool accepting = connections.size() < limits_.connections;
-        polled.push_back({listener_.get(), static_cast<short>(accepting ? POLLIN : 0), 0});
+        polled.push_back({listener_.get(), static_cast<short>(acceptPaused ? 0 : POLLIN), 0});
         auto soonest = Clock::now() + std::chrono::seconds(1);
+        if (acceptPaused) soonest = Clock::now() + std::chrono::milliseconds(100);
+        acceptPaused = false;
         for (auto& c : connections) {
             polled.push_back(
                 {c.fd.get(), static_cast<short>(c.phase == Connection::Phase::writing ? POLLOUT : POLLIN), 0});
@@ -254,68 +379,45 @@ void HttpServer::serve(const Handler& handler, const std::atomic<bool>& stop) {
         std::size_t i = 1;
         for (auto& c : connections) {
             const short events = ready > 0 ? polled[i++].revents : 0;
-            if (events == 0) continue;
-            if (c.phase == Connection::Phase::reading || c.phase == Connection::Phase::draining) {
-                char buffer[4096];
-                bool ended = false;  // the peer closed its side, or the connection failed
-                while (true) {
-                    const ssize_t got = ::recv(c.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
-                    if (got > 0 && c.phase == Connection::Phase::reading) {
-                        c.input.append(buffer, static_cast<std::size_t>(got));
-                        if (c.input.size() > limits_.requestBytes + 1) break;
-                        continue;
-                    }
-                    if (got > 0) continue;  // draining: what a client sends after its request is dropped
-                    if (got < 0 && errno == EINTR) continue;
-                    ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-                    break;
-                }
-                // A client may send its request and close its side at once; it is still answered.
-                if (c.phase == Connection::Phase::reading) handle(c);
-                if (ended && c.phase != Connection::Phase::writing) c.phase = Connection::Phase::done;
-            }
-            if (c.phase == Connection::Phase::writing) {
-                while (c.sent < c.output.size()) {
-                    const ssize_t put = ::send(c.fd.get(), c.output.data() + c.sent, c.output.size() - c.sent,
-                                               MSG_DONTWAIT | MSG_NOSIGNAL);
-                    if (put > 0) {
-                        c.sent += static_cast<std::size_t>(put);
-                    } else if (put < 0 && errno == EINTR) {
-                        continue;
-                    } else {
-                        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c.phase = Connection::Phase::done;
-                        break;
-                    }
-                }
-                if (c.phase == Connection::Phase::writing && c.sent == c.output.size()) {
-                    // Closing with unread bytes would reset the connection and could take the answer
-                    // with it; the client's close ends the drain instead.
-                    ::shutdown(c.fd.get(), SHUT_WR);
-                    c.phase = Connection::Phase::draining;
-                    c.deadline = std::min(c.deadline, now + std::chrono::seconds(1));
-                }
-            }
+            if (events != 0) service(c, now);
         }
 
         for (auto& c : connections) {
             if (c.phase == Connection::Phase::done || now < c.deadline) continue;
-            if (c.phase == Connection::Phase::reading) {
-                // One try at a 408 without waiting; a client too slow to take it is simply dropped.
-                const std::string text = responseText(plain(408, "Request timed out.\n"), true);
-                [[maybe_unused]] ssize_t put =
-                    ::send(c.fd.get(), text.data(), text.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            giveUp(c, 408, "Request timed out.\n");
+        }
+
+        if (ready > 0 && (polled[0].revents & POLLIN)) {
+            for (int accepted = 0; accepted < acceptsPerRound; ++accepted) {
+                sockaddr_storage peer{};
+                socklen_t length = sizeof peer;
+                UniqueFd client(::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                                          SOCK_NONBLOCK | SOCK_CLOEXEC));
+                if (client.get() < 0) {
+                    const int error = errno;
+                    if (error == EINTR || error == ECONNABORTED) continue;
+                    if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM) {
+                        // Out of descriptors: give up the least needed client; the newcomer waits
+                        // in the kernel's queue for the next round.
+                        makeRoom(nullptr);
+                        acceptPaused = true;
+                    }
+                    break;
+                }
+                std::string address = peerAddress(peer);
+                if (!makeRoom(&address)) {
+                    Connection refused{std::move(client)};
+                    giveUp(refused, 503, "Too many connections.\n");
+                    break;
+                }
+                const auto at = Clock::now();
+                auto& c = connections.emplace_back(Connection{std::move(client), std::move(address), at,
+                                                              at + std::min(limits_.headTimeout, limits_.timeout)});
+                // A client usually sends its request along with its connect: it is answered now.
+                service(c, at);
             }
-            c.phase = Connection::Phase::done;
         }
         connections.remove_if([](const Connection& c) { return c.phase == Connection::Phase::done; });
-
-        if (ready > 0 && accepting && (polled[0].revents & POLLIN)) {
-            while (connections.size() < limits_.connections) {
-                UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-                if (client.get() < 0) break;
-                connections.push_back({std::move(client), Clock::now() + limits_.timeout});
-            }
-        }
     }
 }
 

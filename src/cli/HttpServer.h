@@ -48,17 +48,21 @@ struct HttpResponse {
 // The status line's words for the statuses this server gives.
 std::string_view reasonPhrase(int status);
 
-// What one client may cost: the size of its request head, the time from its accept to the end
-// of its answer, and how many clients are served at once.
+// What one client may cost, and how many are held. A client that has not sent its whole request
+// head within headTimeout is dropped, however slowly it drips bytes; when all places are taken,
+// or when one address holds its share of them, a newcomer takes the place of the oldest client
+// not yet answered, so idle sockets cannot shut scrapers out for longer than an accept.
 struct HttpLimits {
     std::size_t requestBytes = 8 * 1024;
-    std::chrono::milliseconds timeout{5000};
-    std::size_t connections = 16;
+    std::chrono::milliseconds headTimeout{2000};  // from accept to the end of the request head
+    std::chrono::milliseconds timeout{5000};      // from accept to the end of the answer
+    std::size_t connections = 256;
+    std::size_t connectionsPerAddress = 32;
 };
 
 // One request per connection, answered with "Connection: close". Built to stay up whatever a
-// client does: a head over the limit gets 431, a slow or silent client 408 at its deadline, more
-// clients than the limit wait in the kernel's queue, and a peer that leaves never raises SIGPIPE.
+// client does: a head over the limit gets 431, a slow or silent client 408 at its deadline, a
+// client put out for a newcomer 503, and a peer that leaves never raises SIGPIPE.
 class HttpServer {
 public:
     using Limits = HttpLimits;

@@ -16,13 +16,14 @@ void complain(std::ostream& err, const std::string& message) {
     err << "vantelo-cli: " << escapedControls(message) << '\n';
 }
 
-int finished(int status, std::ostream& out, std::ostream& err) {
-    // errno only speaks for this flush; an earlier failed write's cause is lost by now.
+int finished(int status, std::ostream& out, std::ostream& err, int writeError) {
+    // errno only speaks for this flush; an earlier failed write's cause is lost by now unless the
+    // output buffer kept it.
     const bool failedEarlier = !out;
     errno = 0;
     out.flush();
     if (out) return status;
-    const int error = failedEarlier ? 0 : errno;
+    const int error = writeError != 0 ? writeError : failedEarlier ? 0 : errno;
     if (error != EPIPE)
         complain(err, std::string("cannot write to standard output") +
                           (error != 0 ? std::string(": ") + std::strerror(error) : std::string()));

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "base/Utf8.h"
+#include "cli/TextTable.h"
 
 namespace vantelo::OpenMetrics {
 
@@ -153,19 +154,24 @@ std::string labelValue(std::string_view text) {
     const std::string whole = repairedUtf8(text);
     std::string out;
     out.reserve(whole.size());
-    for (char c : whole) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '"':
-                out += "\\\"";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const auto c = static_cast<unsigned char>(whole[i]);
+        const auto next = i + 1 < whole.size() ? static_cast<unsigned char>(whole[i + 1]) : 0;
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c == 0x7F || (c == 0xC2 && next >= 0x80 && next <= 0x9F)) {
+            // Other control characters as the tables show them ("\x1B"), backslash escaped: the
+            // text is as often read in a terminal as by a scraper, and a process name must not
+            // retitle the window.
+            const std::string shown = escapedControls(whole.substr(i, c == 0xC2 ? 2 : 1));
+            out += "\\" + shown;
+            if (c == 0xC2) ++i;
+        } else {
+            out += static_cast<char>(c);
         }
     }
     return out;

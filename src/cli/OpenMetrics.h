@@ -43,7 +43,8 @@ std::span<const Family> readingFamilies();
 void collectSamples(const Family& family, const Reading& reading, std::vector<Sample>& samples);
 
 // A label value as the formats write it between quotes: backslash, double quote and line feed
-// escaped; ill-formed UTF-8 replaced, since both formats are UTF-8 throughout.
+// escaped; ill-formed UTF-8 replaced, since both formats are UTF-8 throughout; other control
+// characters written out as "\x1B", as the tables show them.
 std::string labelValue(std::string_view text);
 
 // The shortest text that reads back as the same double; "NaN", "+Inf", "-Inf" otherwise.

@@ -1,7 +1,9 @@
 #include "cli/TextTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 
 namespace vantelo {
 
@@ -29,6 +31,20 @@ std::string escapedControls(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string shortened(std::string_view text, std::size_t characters) {
+    std::size_t end = 0, counted = 0;
+    while (end < text.size() && counted < characters) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+        ++counted;
+    }
+    return std::string(text.substr(0, end)) + (end < text.size() ? "\u2026" : "");
+}
+
+std::string quotedArgument(std::string_view text, std::size_t characters) {
+    return "\"" + shortened(text, characters) + "\"";
 }
 
 void TextTable::add(std::vector<std::string> cells) {
@@ -82,11 +98,26 @@ std::string TextTable::rowLine(std::vector<std::string> cells) const {
     return line(cells, streamedWidths());
 }
 
+namespace {
+
+// A spreadsheet runs a cell that starts with = + - or @ as a formula; such text (a process may
+// name itself "=cmd|' /C calc'!A0") gets a leading apostrophe, which shows it as the text it is.
+// Numbers, negative ones included, stay numbers.
+std::string spreadsheetText(std::string field) {
+    if (field.empty() || std::string_view("=+-@").find(field.front()) == std::string_view::npos) return field;
+    double value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error == std::errc{} && end == field.data() + field.size()) return field;
+    return "'" + field;
+}
+
+}  // namespace
+
 std::string csvRecord(const std::vector<std::string>& fields) {
     std::string record;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) record += ',';
-        const std::string field = escapedControls(fields[i]);
+        const std::string field = spreadsheetText(escapedControls(fields[i]));
         const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos ||
                             (!field.empty() && (field.front() == ' ' || field.back() == ' '));
         if (!quoted) {

@@ -47,8 +47,14 @@ std::string escapedControls(std::string_view text);
 
 // One record of RFC 4180 CSV ending in CRLF: a field holding a comma, quote, line break or an
 // edge space is quoted, its quotes doubled. Control characters are escaped as in a table, since a
-// CSV is as often read in a terminal as in a spreadsheet.
+// CSV is as often read in a terminal as in a spreadsheet; text a spreadsheet would run as a
+// formula (starting with = + - @, and not a number) starts with an apostrophe.
 std::string csvRecord(const std::vector<std::string>& fields);
+
+// An argument as a complaint shows it: at most `characters` characters, then "…", so a mistyped
+// 100 KB value is not echoed whole; quotedArgument puts it in double quotes.
+std::string shortened(std::string_view text, std::size_t characters = 64);
+std::string quotedArgument(std::string_view text, std::size_t characters = 64);
 
 // Characters, not bytes, of UTF-8 text.
 std::size_t displayWidth(const std::string& text);

@@ -1,4 +1,6 @@
 // vantelo-cli: the recorder's journal and the program's subsystems from a terminal.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <csignal>
@@ -7,6 +9,8 @@
 
 #include "base/Paths.h"
 #include "cli/Commands.h"
+#include "cli/OutputBuffer.h"
+#include "cli/TextTable.h"
 
 namespace {
 
@@ -77,7 +81,9 @@ int run(int argc, char** argv) {
     std::string target = "home";
     bool fast = false;
     auto* foldersCommand = app.add_subcommand("folders", "Rank the five largest folders below a folder");
-    foldersCommand->add_option("where", target, "startup (/), home, or a folder's path")->capture_default_str();
+    foldersCommand
+        ->add_option("where", target, "startup (/), home ($HOME), or a folder's path (./home for a folder named home)")
+        ->capture_default_str();
     foldersCommand->add_flag("--json", json, "The report as JSON");
     foldersCommand->add_flag("--fast", fast, "Walk without the pauses that keep the scan gentle");
 
@@ -99,7 +105,7 @@ int run(int argc, char** argv) {
         return std::any_of(commands.begin(), commands.end(), [&](CLI::App* c) { return c->check_name(name); });
     };
     if (argc > 1 && argv[1][0] != '-' && !known(argv[1])) {
-        cli::complain(std::cerr, std::string("unknown command \"") + argv[1] + "\" (see --help)");
+        cli::complain(std::cerr, "unknown command " + vantelo::quotedArgument(argv[1]) + " (see --help)");
         return cli::exitUsage;
     }
     try {
@@ -141,5 +147,11 @@ int main(int argc, char** argv) {
     // ignored the signal.
     std::signal(SIGPIPE, SIG_DFL);
     std::ios::sync_with_stdio(false);
-    return cli::finished(run(argc, argv), std::cout, std::cerr);
+    cli::OutputBuffer output(STDOUT_FILENO);
+    std::streambuf* standard = std::cout.rdbuf(&output);
+    const int result = run(argc, argv);
+    std::cout.flush();
+    const int status = cli::finished(result, std::cout, std::cerr, output.error());
+    std::cout.rdbuf(standard);
+    return status;
 }

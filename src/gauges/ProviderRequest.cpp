@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <system_error>
 
+#include "base/ChildRun.h"
 #include "base/Failure.h"
 #include "base/RegularFile.h"
 #include "base/UniqueFd.h"
-#include "gauges/ProviderProcess.h"
 #include "gauges/Sensor.h"
 #include "record/Uuid.h"
 
@@ -221,25 +222,27 @@ Recipe draftRecipe(const std::string& wish, const std::string& provider, const P
     UniqueFd reply(::open(replyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (reply.get() < 0) throw Failure(systemError("Could not create " + replyFile.string(), errno));
 
-    ProviderProcess::Launch launch;
+    ChildLaunch launch;
     launch.executable = *executable;
     launch.arguments = providerArguments(name, prompt, replyFile);
     launch.environment = providerEnvironment(setup.environment, providerSearchPath(directories));
     launch.workingDirectory = work.path();
     // claude answers on standard output; codex writes its last message to the reply file itself.
-    if (name == "claude") launch.standardOutput = reply.get();
-
-    ProviderProcess child = ProviderProcess::start(launch);
-    const ProviderProcess::Outcome outcome = child.wait(setup.timeLimit, stop, setup.terminateGrace);
-    switch (outcome.kind) {
-        case ProviderProcess::Outcome::Kind::stopped:
-            throw Failure("The request to " + provider + " was cancelled.");
-        case ProviderProcess::Outcome::Kind::timedOut:
-            throw Failure(provider + " timed out. Your existing gauges are still collecting.");
-        case ProviderProcess::Outcome::Kind::exited:
-            break;
+    if (name == "claude") {
+        launch.outputDescriptor = reply.get();
+    } else {
+        launch.output = ChildStream::null;
     }
-    if (!outcome.succeeded())
+
+    ChildRun run;
+    try {
+        run = runChild(launch, {.timeLimit = setup.timeLimit, .killGrace = setup.terminateGrace}, std::move(stop));
+    } catch (const std::system_error& error) {
+        throw Failure("Could not start " + executable->string() + ": " + std::strerror(error.code().value()) + ".");
+    }
+    if (run.stopped) throw Failure("The request to " + provider + " was cancelled.");
+    if (run.timedOut) throw Failure(provider + " timed out. Your existing gauges are still collecting.");
+    if (!run.succeeded())
         throw Failure(provider + " could not complete the wish. Check its local sign-in and usage limits.");
     return recipeFromReply(readReply(replyFile));
 }

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "base/Failure.h"
-#include "gauges/UserText.h"
 #include "probes/Bytes.h"
+#include "probes/RecipeRules.h"
 #include "record/NumberText.h"
 
 namespace vantelo {
@@ -100,25 +100,13 @@ std::string Recipe::json() const {
 }
 
 void Recipe::validate() const {
-    auto valid = [this] {
-        if (version != 1) return false;
-        if (trimmedText(title).empty()) return false;
-        if (userCharacterCount(title) > 80) return false;
-        if (chart != "area" && chart != "line" && chart != "bars") return false;
-        if (processes.size() > 64) return false;
-        for (const std::string& name : processes) {
-            if (name.empty() || userCharacterCount(name) > 128) return false;
-        }
-        return !(processes.empty() && sensor == Sensor::processCPU);
-    };
-    if (!valid()) throw Failure(std::string(invalidRecipeMessage));
+    if (!recipeRulesHold(version, title, chart, processes, sensor == Sensor::processCPU))
+        throw Failure(std::string(invalidRecipeMessage));
 }
 
 void Recipe::validateFile() const {
-    if (sensor != Sensor::fileValue) return;
-    bool valid =
-        file && file->starts_with("/") && field && !field->empty() && userCharacterCount(unit.value_or("")) <= 24;
-    if (!valid) throw Failure(std::string(invalidFileRecipeMessage));
+    if (sensor == Sensor::fileValue && !fileRulesHold(file, field, unit))
+        throw Failure(std::string(invalidFileRecipeMessage));
 }
 
 std::string Recipe::sourceKey() const { return file.value_or("") + '\x1f' + field.value_or(""); }

@@ -2,7 +2,6 @@
 
 #include <QCollator>
 #include <QString>
-#include <QTextBoundaryFinder>
 
 namespace vantelo {
 
@@ -11,15 +10,6 @@ namespace {
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
-
-std::size_t userCharacterCount(std::string_view utf8) {
-    QString text = fromUtf8(utf8);
-    if (text.isEmpty()) return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    std::size_t count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
-}
 
 std::string trimmedText(std::string_view utf8) { return fromUtf8(utf8).trimmed().toStdString(); }
 

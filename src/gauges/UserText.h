@@ -1,14 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vantelo {
-
-// Characters as the user perceives them (extended grapheme clusters), so "é" written with a
-// combining accent or a flag emoji counts once.
-std::size_t userCharacterCount(std::string_view utf8);
 
 // The text without leading and trailing Unicode white space and line breaks.
 std::string trimmedText(std::string_view utf8);

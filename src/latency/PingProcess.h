@@ -17,7 +17,8 @@ struct PingRun {
 
 // Runs executable with arguments, no shell, LC_ALL=C as its whole environment, standard input and
 // error on the null device, and collects its standard output until it exits. Nothing when it
-// cannot be started or when stop is requested (the tool is then killed and reaped).
+// cannot be started, when stop is requested, or when it overruns its time or output limit; the
+// tool and everything it started are then ended.
 std::optional<PingRun> runPing(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                                std::stop_token stop);
 

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -15,12 +14,12 @@
 
 #include "base/Failure.h"
 #include "base/Paths.h"
-#include "base/RegularFile.h"
 #include "gauges/GaugeFolder.h"
 #include "gauges/Wishes.h"
 #include "model/History.h"
 #include "model/Journal.h"
 #include "model/Receiver.h"
+#include "record/RecorderLock.h"
 
 namespace vantelo {
 
@@ -57,12 +56,12 @@ Model::Model(Options options, QObject* parent) : QObject(parent), options_(std::
     historyDirectory_ = options_.dataRoot.empty() ? Paths::history() : options_.dataRoot / "History";
     recipesDirectory_ = options_.dataRoot.empty() ? Paths::recipes() : options_.dataRoot / "Gauges";
 
-    // QSettings reads its file whole with a blocking open; a FIFO or a device there would hang or
-    // flood the application at every start.
-    const QString settingsFile =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Vantelo/Vantelo.conf";
-    if (auto problem = setAsideUnsafeFile(settingsFile.toStdString(), settingsFileMaxBytes))
-        std::fprintf(stderr, "vantelo: %s\n", problem->c_str());
+    // QSettings reads its file whole with a blocking open and writes through links; a FIFO, a
+    // device or a link there, or a folder others can write into, is dealt with first.
+    bool refused = false;
+    const std::vector<std::string> said = secureSettingsStore(settingsFileMaxBytes, &refused);
+    for (const std::string& sentence : said) std::fprintf(stderr, "vantelo: %s\n", sentence.c_str());
+    if (refused) issue_ = said.back();
     store_ = std::make_unique<QSettings>("Vantelo", "Vantelo");
     settings_ = Settings::load(*store_);
 
@@ -266,10 +265,11 @@ std::optional<pid_t> Model::workerPid() {
 
 // Gauges.
 
-void Model::reloadRecipes() {
+std::vector<std::string> Model::reloadRecipes() {
     GaugeFolderListing listing = readGaugeFolder(recipesDirectory_);
     setRecipes(std::move(listing.gauges));
     if (auto text = invalidGaugesIssue(listing.invalidFiles)) setIssue(std::move(text));
+    return std::move(listing.invalidFiles);
 }
 
 std::string Model::save(Recipe recipe, const std::string& pane, const std::optional<std::string>& id) {
@@ -331,6 +331,15 @@ void Model::cancelIncoming() {
 void Model::launchWorker() {
     lastStart_ = options_.clock();
     cancelIncoming();
+    // A recorder that would only refuse its data root, or find another recorder writing there,
+    // is not started every few seconds to fail again: the reason is shown instead.
+    std::optional<std::string> refusal = prepareDirectories();
+    if (!refusal) refusal = RecorderLock::heldElsewhere(historyDirectory_.parent_path());
+    recorderRefused_ = refusal.has_value();
+    if (refusal) {
+        setIssue(*refusal);
+        return;
+    }
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair) != 0) {

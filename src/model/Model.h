@@ -62,6 +62,9 @@ public:
     const std::vector<SavedGauge>& recipes() const { return recipes_; }
     const std::optional<std::string>& issue() const { return issue_; }
     bool stale() const { return stale_; }
+    // The last launch was not attempted: the data root is refused or another recorder writes
+    // there (the reason is the issue). Readings are then not to be waited for.
+    bool recorderRefused() const { return recorderRefused_; }
     std::optional<Date> chipEnd() const { return chipEnd_; }
     const std::string& cpuMenuStyle() const { return settings_.cpuMenuStyle; }
     const std::string& trayIcons() const { return settings_.trayIcons; }
@@ -100,8 +103,8 @@ public:
     // Adds an item's name or gauge id at the end of the pins, or removes every occurrence.
     void setPinned(const std::string& item, bool pinned);
 
-    // Gauges; each throws Failure.
-    void reloadRecipes();
+    // Gauges; each throws Failure. A reload returns the names of the files it found invalid.
+    std::vector<std::string> reloadRecipes();
     std::string save(Recipe recipe, const std::string& pane, const std::optional<std::string>& id = std::nullopt);
     void remove(const std::string& id);
 
@@ -143,6 +146,7 @@ private:
     std::string view_ = "CPU";
     std::vector<SavedGauge> recipes_;
     std::optional<std::string> issue_;
+    bool recorderRefused_ = false;
     bool stale_ = true;
     std::optional<Date> chipEnd_;
     Settings settings_;

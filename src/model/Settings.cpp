@@ -1,8 +1,17 @@
 #include "model/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <optional>
+
+#include "base/Paths.h"
+#include "base/RegularFile.h"
 
 namespace vantelo {
 
@@ -74,6 +83,30 @@ void storeSetting(QSettings& store, const char* key, const std::vector<std::stri
     for (const std::string& s : value) list.push_back(QString::fromStdString(s));
     store.setValue(key, list);
     store.sync();
+}
+
+std::vector<std::string> secureSettingsStore(std::size_t maxBytes, bool* refused) {
+    std::vector<std::string> said;
+    if (refused) *refused = false;
+    const std::string folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString() + "/Vantelo";
+    std::optional<std::string> problem = Paths::createPrivateDirectories(folder);
+    if (!problem) problem = privateFolderProblem(folder);
+    if (problem) {
+        // Kept for the process: QSettings reads and writes there until the end.
+        static QTemporaryDir fallback(QDir::tempPath() + "/vantelo-settings-XXXXXX");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, fallback.path());
+        said.push_back(*problem + " Settings are kept for this session only.");
+        if (refused) *refused = true;
+        return said;
+    }
+    const std::string file = folder + "/Vantelo.conf";
+    if (auto moved = setAsideUnsafeFile(file, maxBytes)) said.push_back(*moved);
+    // Created here, private, so that QSettings (which keeps a file's permissions when it rewrites
+    // it) never makes it readable by others.
+    RegularFile settings = openRegularFile(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (settings) ::fchmod(settings.fd.get(), 0600);
+    return said;
 }
 
 AppearanceMode appearanceMode(const std::string& appearance) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ inline constexpr const char* trayIcons = "trayIcons";
 
 void storeSetting(QSettings& store, const char* key, const std::string& value);
 void storeSetting(QSettings& store, const char* key, const std::vector<std::string>& value);
+
+// Makes the settings store safe to open, before anything opens it: its folder (made 0700 when
+// missing) must be the user's own and closed to others' writes, as the data folders must; the
+// file must be a regular file of at most maxBytes and not a link (anything else is moved aside),
+// and is made readable by the user alone, since it lists folders of the home. When the folder is
+// refused, every QSettings of this process is sent to a private temporary folder instead, so the
+// settings last this session and nothing is written there. What was done, as sentences; the last
+// one is the refusal, when there was one (`refused` then set).
+std::vector<std::string> secureSettingsStore(std::size_t maxBytes, bool* refused = nullptr);
 
 enum class AppearanceMode { system, light, dark };
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <vector>
+
+#include "probes/RecipeRules.h"
 
 namespace vantelo {
 namespace {
@@ -56,6 +59,14 @@ std::optional<FileValueSource> fileValueSource(std::string_view recipeJson) {
     auto file = optionalString(recipe, "file");
     auto field = optionalString(recipe, "field");
     if (sensorName != "fileValue" || !file || !field) return std::nullopt;
+    // The app lists a gauge that fails these as invalid; its file is not read either.
+    std::vector<std::string> processes;
+    if (auto names = recipe.find("processes"); names != recipe.end() && names->is_array())
+        for (const auto& name : *names) processes.push_back(name.get<std::string>());
+    if (!recipeRulesHold(version->get<int>(), title->get<std::string>(),
+                         optionalString(recipe, "chart").value_or("line"), processes, false) ||
+        !fileRulesHold(file, field, optionalString(recipe, "unit")))
+        return std::nullopt;
     return FileValueSource{std::move(*file), std::move(*field)};
 }
 

@@ -21,7 +21,9 @@ struct FileValueSource {
 };
 
 // The file and field of a saved gauge file whose sensor is fileValue and names both. Absent for
-// any other gauge and for bytes that do not decode as a recipe.
+// any other gauge, for bytes that do not decode as a recipe, and for a recipe that fails the
+// checks the app makes (RecipeRules): an invalid gauge is not read, nor a relative path that
+// would resolve against the recorder's working folder.
 //
 // This decodes only what the recorder needs, with the same member rules as Recipe::decode (a test
 // holds the two together): the recipe library needs Qt Core, which the recorder image leaves out,

@@ -1,11 +1,14 @@
 #include "probes/JSONReading.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -47,8 +50,50 @@ std::pair<std::string, bool> readTail(const std::filesystem::path& path) {
     return {std::move(data), cut};
 }
 
+// The text with every number too large for a double (1e400) written as null, so that one such
+// field costs only itself, not its whole line; nothing when there is none.
+std::optional<std::string> withoutOverflowingNumbers(std::string_view text) {
+    std::string out;
+    std::size_t copied = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) continue;
+        std::size_t end = i;
+        while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) != nullptr) ++end;
+        const std::string token(text.substr(i, end - i));
+        // The C locale whatever the user's: JSON writes its decimal point as a point.
+        static const locale_t plain = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        char* stop = nullptr;
+        const double value = ::strtod_l(token.c_str(), &stop, plain);
+        if (stop == token.c_str() + token.size() && std::isinf(value)) {
+            out.append(text.substr(copied, i - copied)).append("null");
+            copied = end;
+        }
+        i = end - 1;
+    }
+    if (copied == 0) return std::nullopt;
+    return out.append(text.substr(copied));
+}
+
 std::optional<nlohmann::json> parsedObject(std::string_view text) {
     auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) {
+        const auto repaired = withoutOverflowingNumbers(text);
+        if (!repaired) return std::nullopt;
+        value = nlohmann::json::parse(*repaired, nullptr, false);
+    }
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
 }

@@ -1,14 +1,11 @@
 #include "probes/ResidentHelper.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
-
-#include "probes/ToolRun.h"
+#include <system_error>
 
 namespace vantelo {
 
@@ -31,27 +28,31 @@ bool ResidentHelper::start() {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     UniqueFd ours(pair[0]), theirs(pair[1]);
-    auto pid = spawnTool(options_.executable, options_.arguments, theirs.get(), theirs.get());
-    if (!pid) return false;
-    pid_ = *pid;
+    try {
+        child_.emplace(ChildProcess::start({.executable = options_.executable,
+                                            .arguments = options_.arguments,
+                                            .inputDescriptor = theirs.get(),
+                                            .outputDescriptor = theirs.get()}));
+    } catch (const std::system_error&) {
+        return false;
+    }
+    pid_ = child_->pid();
     channel_ = std::move(ours);
     ++starts_;
     return true;
 }
 
 void ResidentHelper::end() {
-    if (pid_ <= 0) return;
+    if (!child_) return;
     channel_.reset();
-    // Whatever the helper started goes with it.
-    ::kill(-pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    // Whatever the helper started goes with it, also what left its process group.
+    child_->kill();
+    child_.reset();
     pid_ = 0;
 }
 
 std::optional<std::string> ResidentHelper::ask(std::stop_token stop) {
-    if (pid_ <= 0 && !start()) return std::nullopt;
+    if (!child_ && !start()) return std::nullopt;
     const char request = '\n';
     if (::send(channel_.get(), &request, 1, MSG_NOSIGNAL) != 1) {
         end();

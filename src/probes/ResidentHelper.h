@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ChildProcess.h"
 #include "base/UniqueFd.h"
 
 namespace vantelo {
@@ -16,7 +17,8 @@ namespace vantelo {
 // A helper process started once and asked for one answer at a time: a line on its standard input,
 // answered on its standard output with lines ending in an empty one. Starting a process costs far
 // more than a collection, so the helper stays. One that dies, overruns its time limit or floods its
-// output is ended with its whole process group and started afresh at the next question.
+// output is ended with its whole process tree (base/ChildProcess) and started afresh at the next
+// question.
 class ResidentHelper {
 public:
     struct Options {
@@ -45,6 +47,7 @@ private:
     void end();
 
     Options options_;
+    std::optional<ChildProcess> child_;
     pid_t pid_ = 0;
     UniqueFd channel_;  // our end of the socket pair that is the helper's standard input and output
     std::size_t starts_ = 0;

@@ -1,5 +1,6 @@
 #include "record/JournalFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,16 +39,59 @@ int syncFolder(const fs::path& directory) {
 
 }  // namespace
 
+JournalFolder openJournalFolder(const fs::path& directory, bool create) {
+    JournalFolder folder;
+    const fs::path parentPath = directory.has_parent_path() ? directory.parent_path() : fs::path(".");
+    const std::string name = directory.filename().string();
+    UniqueFd parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0) {
+        folder.problem = std::strerror(errno);
+        return folder;
+    }
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    folder.fd = UniqueFd(::openat(parent.get(), name.c_str(), flags));
+    if (folder.fd.get() < 0 && errno == ENOENT && create) {
+        if (::mkdirat(parent.get(), name.c_str(), 0700) == 0 || errno == EEXIST) {
+            folder.fd = UniqueFd(::openat(parent.get(), name.c_str(), flags));
+            if (folder.fd.get() >= 0) {
+                // mkdir honours the umask; the journal must be private whatever it is.
+                ::fchmod(folder.fd.get(), 0700);
+                folder.recreated = true;
+            }
+        }
+    }
+    if (folder.fd.get() < 0) {
+        const int error = errno;
+        // O_NOFOLLOW with O_DIRECTORY refuses a link with ENOTDIR or ELOOP, as it does a file.
+        struct stat entry {};
+        const bool link = (error == ENOTDIR || error == ELOOP) &&
+                          ::fstatat(parent.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISLNK(entry.st_mode);
+        folder.problem = link ? "the folder is a symbolic link" : std::strerror(error);
+        return folder;
+    }
+    struct stat info {};
+    if (::fstat(folder.fd.get(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+        folder.fd.reset();
+        folder.problem = "the folder is not the user's own, closed to others' writes";
+    }
+    return folder;
+}
+
 std::optional<std::string> appendJournalLine(const fs::path& directory, Date date, std::string_view line) {
-    const fs::path file = directory / journalFileName(hourIndex(date));
-    int created = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const std::string name = journalFileName(hourIndex(date));
+    const fs::path file = directory / name;
+    JournalFolder folder = openJournalFolder(directory, false);
+    if (!folder.problem.empty()) return failure(file, "open", folder.problem);
+    int created = ::openat(folder.fd.get(), name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (created >= 0) {
         // open() honours the umask; a journal file is private whatever it is.
         ::fchmod(created, 0600);
         ::close(created);
     }
     // Never through a link, and never into a FIFO or device that would stall this thread.
-    RegularFile journal = openRegularFile(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW);
+    RegularFile journal = openRegularFileAt(folder.fd.get(), name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW);
     if (!journal) return failure(file, "open", journal.error == ELOOP ? "it is a symbolic link" : journal.reason);
     const int fd = journal.fd.get();
 
@@ -80,11 +124,21 @@ std::optional<std::string> appendJournalLine(const fs::path& directory, Date dat
 }
 
 void pruneJournal(const fs::path& directory, std::int64_t cutoff) {
-    std::error_code ec;
-    std::vector<std::string> names = namesIn(directory, ec);
-    if (ec) return;
-    // unlink never removes a folder, which cannot be a journal file.
-    for (const auto& name : journalFilesBefore(names, cutoff)) (void)::unlink((directory / name).c_str());
+    // Through the folder as it was checked: a link put in its place must not lead the deletions
+    // elsewhere.
+    JournalFolder folder = openJournalFolder(directory, false);
+    if (!folder.problem.empty()) return;
+    const int listing = ::fcntl(folder.fd.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0) ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    // Only files are unlinked (no AT_REMOVEDIR): a folder cannot be a journal file.
+    for (const auto& name : journalFilesBefore(names, cutoff)) (void)::unlinkat(folder.fd.get(), name.c_str(), 0);
 }
 
 std::optional<std::string> compressJournalHour(const fs::path& directory, std::int64_t hour,
@@ -95,6 +149,9 @@ std::optional<std::string> compressJournalHour(const fs::path& directory, std::i
     auto step = [&](CompressionStep s) {
         if (reached) reached(s);
     };
+    // Not through a link put in place of the folder, nor in a folder others may write into.
+    if (JournalFolder folder = openJournalFolder(directory, false); !folder.problem.empty())
+        return failure(plain, "compress", folder.problem);
     struct stat before {};
     // A link or a FIFO in its place is no hour of ours: readers name it, and it stays as it is.
     if (::lstat(plain.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return std::nullopt;

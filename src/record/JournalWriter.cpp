@@ -1,12 +1,9 @@
 #include "record/JournalWriter.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 
-#include "base/Paths.h"
 #include "record/JournalFiles.h"
 
 namespace vantelo {
@@ -65,17 +62,10 @@ void JournalWriter::drain() {
 
 void JournalWriter::write(Date date, const std::string& line) {
     // History removed while we run (by hand, or a cleaner) comes back on the next write, private
-    // as at start; saying so once per removal.
-    struct stat folder {};
-    if (::stat(directory_.c_str(), &folder) != 0 && errno == ENOENT) {
-        if (auto failure = Paths::createPrivateDirectories(directory_)) {
-            status_.setWarning(JournalStatus::failedPrefix + *failure);
-            std::lock_guard guard(mutex_);
-            --outstandingWrites_;
-            return;
-        }
+    // as at start and never through a link; saying so once per removal.
+    JournalFolder folder = openJournalFolder(directory_, true);
+    if (folder.recreated)
         std::fprintf(stderr, "History folder %s was missing; created it again.\n", directory_.c_str());
-    }
     if (auto failure = append_(directory_, date, line)) {
         status_.setWarning(JournalStatus::failedPrefix + *failure);
     } else {

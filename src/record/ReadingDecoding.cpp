@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "record/ReadingJson.h"
+#include "record/ReadingRanges.h"
 
 // Decodes straight from the text into the records with simdjson's On-Demand parser, without a
 // tree: restoring the history and reading a day's journal decode tens of thousands of lines.
@@ -301,6 +302,7 @@ std::optional<Reading> decodeReading(std::string_view text, std::string* error) 
         // Past the last token there is no location left; one there is text after the object.
         const char* trailing = nullptr;
         if (!document.current_location().get(trailing)) fail("", simdjson::TRAILING_CONTENT);
+        if (auto problem = readingRangeProblem(r)) throw DecodeError(*problem);
         return r;
     } catch (const DecodeError& e) {
         if (error) *error = e.what();

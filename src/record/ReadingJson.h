@@ -13,7 +13,8 @@ namespace vantelo {
 std::optional<std::string> encodeReading(const Reading& reading);
 
 // Decodes one JSON object. Members are found by name in any order; a missing or mistyped
-// mandatory member, or a mistyped optional one, fails the whole object. Null optionals are absent.
+// mandatory member, a mistyped optional one, or a value out of its range (ReadingRanges) fails
+// the whole object. Null optionals are absent.
 std::optional<Reading> decodeReading(std::string_view json, std::string* error = nullptr);
 
 }  // namespace vantelo

@@ -3,11 +3,13 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 #include "ui/AppDelegate.h"
 #include "ui/QuitOnSignal.h"
 #include "ui/SingleInstance.h"
+#include "ui/theme/Accessibility.h"
 
 namespace vantelo {
 
@@ -25,10 +27,16 @@ int runApplication(int argc, char** argv) {
     QApplication::setApplicationName("Vantelo");
     // A tray program keeps running with every window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the accessibility bridge asks for the first interface.
+    installAccessibility();
 
     // A second launch brings the running copy forward and ends before it starts anything.
     SingleInstance instance;
-    if (!instance.acquire()) return instance.askRunningCopyToReopen() ? 0 : 1;
+    if (!instance.acquire()) {
+        if (instance.heldByAnotherCopy() && instance.askRunningCopyToReopen()) return 0;
+        std::fprintf(stderr, "Vantelo: %s\n", instance.refusal().c_str());
+        return 1;
+    }
 
     QuitOnSignal quitOnSignal;
     AppDelegate delegate;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/theme/Accessibility.h"
 #include "ui/wish/GaugeFilePicker.h"
 
 namespace vantelo {
@@ -20,6 +21,7 @@ InspectorPopup::InspectorPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt
     // Never shown (the popup has no frame); it lets window tools find the popup.
     setWindowTitle(QStringLiteral("Vantelo Inspector"));
     setObjectName(QStringLiteral("VanteloInspector"));
+    readAsWindow(this);
     setFixedSize(width, height);
 
     auto* layout = new QVBoxLayout(this);

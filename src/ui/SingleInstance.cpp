@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "base/Paths.h"
+#include "base/RegularFile.h"
 
 namespace vantelo {
 namespace {
@@ -55,16 +59,25 @@ bool sendAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString directory, QObject* parent) : QObject(parent) {
-    QString prefix = QStringLiteral("vantelo");
-    if (directory.isEmpty()) directory = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (directory.isEmpty()) {
-        // The temp dir is shared by every user.
-        directory = QDir::tempPath();
-        prefix += QStringLiteral("-%1").arg(::getuid());
+QString SingleInstance::instanceFolder(std::string& problem) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && !privateFolderProblem(runtime.toStdString())) return runtime;
+    // The XDG rules ignore a relative value.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!state.startsWith('/')) state = QDir::homePath() + QStringLiteral("/.local/state");
+    const QString folder = state + QStringLiteral("/Vantelo");
+    if (auto failure = Paths::createPrivateDirectories(folder.toStdString())) {
+        problem = *failure;
+        return {};
     }
-    lockPath_ = QDir(directory).filePath(prefix + QStringLiteral(".lock"));
-    socketPath_ = QDir(directory).filePath(prefix + QStringLiteral(".socket"));
+    return folder;
+}
+
+SingleInstance::SingleInstance(QString directory, QObject* parent) : QObject(parent) {
+    if (directory.isEmpty()) directory = instanceFolder(problem_);
+    if (directory.isEmpty()) return;
+    lockPath_ = QDir(directory).filePath(QStringLiteral("vantelo.lock"));
+    socketPath_ = QDir(directory).filePath(QStringLiteral("vantelo.socket"));
 }
 
 SingleInstance::~SingleInstance() {
@@ -78,10 +91,20 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::acquire() {
+    if (!problem_.empty()) return false;
+    const QString folder = QFileInfo(lockPath_).path();
+    if (auto failure = privateFolderProblem(folder.toStdString())) {
+        problem_ = *failure;
+        return false;
+    }
     lock_ = std::make_unique<QLockFile>(lockPath_);
     // Never stale by age: a copy left by a crash is recognised by its dead process id instead.
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
+        heldElsewhere_ = lock_->error() == QLockFile::LockFailedError;
+        if (!heldElsewhere_)
+            problem_ = "Cannot take the lock " + lockPath_.toStdString() +
+                       (lock_->error() == QLockFile::PermissionError ? ": permission denied." : ".");
         lock_.reset();
         return false;
     }
@@ -90,6 +113,12 @@ bool SingleInstance::acquire() {
                  std::strerror(errno));
     }
     return true;
+}
+
+std::string SingleInstance::refusal() const {
+    if (!problem_.empty()) return problem_;
+    return "Another copy holds " + lockPath_.toStdString() +
+           " but does not answer. If none is running, remove that file.";
 }
 
 bool SingleInstance::listen() {

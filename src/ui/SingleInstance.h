@@ -19,12 +19,23 @@ namespace vantelo {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `directory` empty means $XDG_RUNTIME_DIR, else the temp dir (names then carry the user id).
+    // `directory` empty means instanceFolder().
     explicit SingleInstance(QString directory = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this is the only copy; it then listens for later launches.
+    // Where the lock and the socket go: $XDG_RUNTIME_DIR when it is set and the user's own
+    // private folder, else a private folder of ours, $XDG_STATE_HOME/Vantelo (by default
+    // ~/.local/state/Vantelo), made 0700. Never the shared temp dir, where another user could plant
+    // the lock first. Empty, with the refusal in `problem`, when that folder cannot be used.
+    static QString instanceFolder(std::string& problem);
+
+    // True when this is the only copy; it then listens for later launches. The folder must be
+    // the user's own and closed to others' writes, as the data folders must.
     bool acquire();
+    // Why acquire failed, as a sentence.
+    std::string refusal() const;
+    // acquire failed because another copy holds the lock, which may then be asked to reopen.
+    bool heldByAnotherCopy() const { return heldElsewhere_; }
     // From a later launch: asks the running copy to reopen. False when it cannot be reached
     // within `patience` (the running copy may have taken the lock a moment ago).
     bool askRunningCopyToReopen(std::chrono::milliseconds patience = std::chrono::seconds(2));
@@ -50,6 +61,8 @@ private:
 
     QString lockPath_;
     QString socketPath_;
+    std::string problem_;
+    bool heldElsewhere_ = false;
     std::unique_ptr<QLockFile> lock_;
     int server_ = -1;
     QSocketNotifier* serverNotifier_ = nullptr;

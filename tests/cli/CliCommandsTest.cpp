@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/CliRun.h"
+#include "cli/Commands.h"
 #include "folders/FolderReportJson.h"
 #include "probes/CpuFixture.h"
 #include "record/JournalFiles.h"
@@ -38,6 +39,10 @@ TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
         {"TwoFolders", {"folders", "/a", "/b"}, "/b"},
         {"WishWithoutText", {"wish"}, "text"},
         {"ExtraArgument", {"chip", "banks"}, "banks"},
+        // A value of any length is quoted in part, never echoed whole.
+        {"HugeSince", {"history", "--since", std::string(100000, '9') + "x"}, "not \"9999999999"},
+        {"HugeUntil", {"history", "--until", std::string(100000, 'u')}, "uuu\u2026\""},
+        {"HugeCommand", {std::string(100000, 'c')}, "unknown command \"ccc"},
     };
     TempDir data;
     for (const auto& c : cases) {
@@ -47,6 +52,7 @@ TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.err.rfind("vantelo-cli: ", 0), 0u) << result.err;
+        EXPECT_LT(result.err.size(), 400u);
         EXPECT_NE(result.err.find(c.mentions), std::string::npos) << result.err;
     }
 }
@@ -88,6 +94,30 @@ TEST(CliFolders, RanksTheLargestFoldersOfAPath) {
     ASSERT_EQ(report.largest.size(), 5u);
     EXPECT_EQ(report.largest[0].name, "large");
     EXPECT_EQ(report.visited, 19);  // the root, six folders, six data folders, six files
+}
+
+// The words the help and the README promise name the scopes, wherever the command runs from.
+TEST(CliFolders, HomeAndStartupNameTheScopesNotFoldersOfTheWorkingDirectory) {
+    TempDir home;
+    home.write("music/track", std::string(50'000, 'x'));
+    home.write("home/decoy", "x");  // a folder named home in the home folder itself
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"folders", "--fast"},
+                                               {"folders", "home", "--fast"},
+                                               {"folders", "Home", "--fast"}}) {
+        auto result = runCli(arguments, {"HOME=" + home.path().string()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.lines().at(0), "Largest folders of " + home.path().string()) << arguments.size();
+        EXPECT_NE(result.out.find("music"), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(cli::folderTarget("startup"), std::filesystem::path("/"));
+    EXPECT_EQ(cli::folderTarget("Startup data"), std::filesystem::path("/"));
+    const char* saved = std::getenv("HOME");
+    const std::string savedHome = saved ? saved : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    EXPECT_EQ(cli::folderTarget("home"), home.path());
+    if (saved) ::setenv("HOME", savedHome.c_str(), 1);
+    EXPECT_EQ(cli::folderTarget("./home"), std::filesystem::current_path() / "./home");
+    EXPECT_EQ(cli::folderTarget("/srv"), std::filesystem::path("/srv"));
 }
 
 TEST(CliFolders, AFolderThatCannotBeScannedIsAOneLineFailure) {

@@ -228,6 +228,32 @@ TEST_F(JournalFixture, CsvHasAHeaderAndOneRecordOfPlainNumbersPerReading) {
     EXPECT_EQ(records[3][1], time);
 }
 
+// Process names are chosen by whoever runs the process: none may run as a spreadsheet formula
+// or reach the terminal as an escape sequence, in any output format.
+TEST_F(JournalFixture, HostileProcessNamesReachNoSpreadsheetOrTerminalRaw) {
+    std::filesystem::create_directories(history());
+    Reading r = reading(0);
+    r.processCPU = {{"=1+1+cmd|' /C calc'!A0", 90}, {"\x1b]0;owned\x07\x1b[2J", 80}};
+    r.processes = {{7, "\x1b]0;owned\x07\x1b[2J", 80, 1e6}};
+    ASSERT_FALSE(appendJournalLine(history(), r.date, *encodeReading(r)));
+
+    auto csv = runCli({"history", "--since", "10m", "--csv"}, {env()});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const auto records = parseCsv(csv.out);
+    ASSERT_EQ(records.size(), 2u) << csv.out;
+    EXPECT_EQ(records[1][9], "'=1+1+cmd|' /C calc'!A0");
+
+    for (const char* format : {"--csv", "--openmetrics", "--json"}) {
+        auto result = runCli({"history", "--since", "10m", format}, {env()});
+        ASSERT_EQ(result.status, 0) << format << ": " << result.err;
+        EXPECT_EQ(result.out.find_first_of("\x1b\x07"), std::string::npos) << format << ": " << result.out;
+    }
+    auto table = runCli({"history", "--since", "10m"}, {env()});
+    EXPECT_EQ(table.out.find_first_of("\x1b\x07"), std::string::npos) << table.out;
+    auto openMetrics = runCli({"history", "--since", "10m", "--openmetrics"}, {env()});
+    EXPECT_NE(openMetrics.out.find("\\\\x1B]0;owned\\\\x07"), std::string::npos) << openMetrics.out;
+}
+
 TEST_F(JournalFixture, TopRanksProcessesByTheirCpuOverThePeriod) {
     std::filesystem::create_directories(history());
     writeReadings(4);  // worker0..3 at 5..8 % once each, idle at 1 % in all four
@@ -349,8 +375,8 @@ TEST_F(JournalFixture, AFullStandardOutputFailsWithOneLine) {
         SCOPED_TRACE(arguments.front() + " " + (arguments.size() > 1 ? arguments[1] : ""));
         auto result = runCli(arguments, {env()}, std::chrono::seconds(60), full);
         EXPECT_EQ(result.status, 1);
-        // The cause is named when the last flush is what failed; a line-buffered help has failed before.
-        EXPECT_EQ(result.err.rfind("vantelo-cli: cannot write to standard output", 0), 0u) << result.err;
+        // The same words and cause, whether the first write failed or only the last flush.
+        EXPECT_EQ(result.err, "vantelo-cli: cannot write to standard output: No space left on device\n");
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
     ::close(full);

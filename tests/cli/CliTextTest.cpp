@@ -132,6 +132,10 @@ TEST(Csv, QuotesOnlyTheFieldsThatNeedIt) {
         {{"a\nb"}, "a\\x0Ab\r\n"},  // control characters escaped, so no line break reaches the field
         {{"caf\u00e9"}, "caf\u00e9\r\n"},
         {{}, "\r\n"},
+        // What a spreadsheet would run as a formula is shown as text; numbers stay numbers.
+        {{"=1+1+cmd|' /C calc'!A0"}, "'=1+1+cmd|' /C calc'!A0\r\n"},
+        {{"+x", "@SUM(A1)", "-y", "-2.5", "+3", "-1e3"}, "'+x,'@SUM(A1),'-y,-2.5,'+3,-1e3\r\n"},
+        {{"=a,b"}, "\"'=a,b\"\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(csvRecord(c.fields), c.record);
 }

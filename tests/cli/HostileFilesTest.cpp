@@ -289,7 +289,8 @@ TEST_P(HostileFiles, SettingsFileIsMovedAsideUnlessItIsAFileToRead) {
     ASSERT_TRUE(run.finished) << "did not end within the deadline";
     EXPECT_LT(run.growthKb, growthLimitKb);
     const Kind kind = GetParam().kind;
-    const bool kept = kind == Kind::dangling || kind == Kind::foreignLink || kind == Kind::unreadable;
+    // A link of any kind goes too: QSettings would rewrite whatever it points at.
+    const bool kept = kind == Kind::unreadable;
     if (kept) {
         EXPECT_EQ(run.said, "kept");
     } else {

@@ -1,8 +1,8 @@
 // The exporter's HTTP server against raw sockets: what it answers, and that no client can stop it.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 #include "cli/HttpServer.h"
@@ -123,17 +123,32 @@ TEST_F(ServerFixture, AClientThatSendsAndClosesItsSideIsStillAnswered) {
     EXPECT_EQ(test::parseHttpReply(socket.receiveAll()).status, 200);
 }
 
-TEST_F(ServerFixture, SilentClientsTimeOutWithoutHoldingUpOthers) {
+TEST_F(ServerFixture, AClientDrippingItsRequestIsDroppedAtItsDeadline) {
+    LoopbackSocket drip(port);
+    const std::string head = "GET /a HTTP/1.1\r\nX: " + std::string(900, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    // A byte every 20 ms keeps the connection busy, but the whole head never comes in time.
+    while (sent < head.size() && std::chrono::steady_clock::now() - start < 10s) {
+        pollfd p{drip.fd(), POLLIN, 0};
+        if (::poll(&p, 1, 20) == 1) break;  // the server has answered
+        if (!drip.send(head.substr(sent++, 1))) break;
+    }
+    EXPECT_EQ(test::parseHttpReply(drip.receiveAll()).status, 408);
+    EXPECT_LT(sent, head.size());
+}
+
+TEST_F(ServerFixture, SilentClientsGiveWayToNewcomersAndTimeOut) {
     // Both places taken by clients that never finish their request.
     LoopbackSocket silent(port), slow(port);
     ASSERT_TRUE(slow.send("GET /a HTTP/1.1\r\nHost:"));
     const auto start = std::chrono::steady_clock::now();
-    // A third is queued by the kernel and answered once a place is free.
-    auto third = std::async(std::launch::async, [&] { return httpExchange(port, "GET /b HTTP/1.1\r\n\r\n"); });
-    EXPECT_EQ(test::parseHttpReply(silent.receiveAll()).status, 408);
+    // A third takes the place of the oldest, which is told so, and is answered at once.
+    EXPECT_EQ(httpExchange(port, "GET /b HTTP/1.1\r\n\r\n").body, "GET /b ");
+    EXPECT_EQ(test::parseHttpReply(silent.receiveAll()).status, 503);
+    // The other is dropped at its deadline.
     EXPECT_EQ(test::parseHttpReply(slow.receiveAll()).status, 408);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-    EXPECT_EQ(third.get().body, "GET /b ");
 
     // Clients that leave at once, or reset, cost nothing.
     for (int i = 0; i < 5; ++i) {

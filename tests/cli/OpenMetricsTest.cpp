@@ -15,13 +15,17 @@ namespace {
 
 using namespace OpenMetrics;
 
-TEST(OpenMetricsText, LabelValuesEscapeBackslashQuoteAndLineFeedOnly) {
+// Backslash, quote and line feed as both formats escape them; any other control character as the
+// tables show it, so a process name written to a terminal cannot retitle it or move the cursor.
+TEST(OpenMetricsText, LabelValuesEscapeTheirQuotingAndShowControlCharacters) {
     const std::pair<std::string, std::string> cases[] = {
         {"firefox", "firefox"},
         {"a\\b", "a\\\\b"},
         {"say \"hi\"", "say \\\"hi\\\""},
         {"two\nlines", "two\\nlines"},
-        {"tab\there", "tab\there"},
+        {"tab\there", "tab\\\\x09here"},
+        {"title\x1b]0;owned\x07", "title\\\\x1B]0;owned\\\\x07"},
+        {"csi\u009b2J", "csi\\\\u009B2J"},
         {"caf\u00e9 \u2014", "caf\u00e9 \u2014"},
         {"bad\xff", "bad\uFFFD"},  // both formats are UTF-8 throughout
         {"", ""},

@@ -95,5 +95,60 @@ TEST(FolderScanner, AgreesWithDuOnAGeneratedTree) {
     EXPECT_GT(report.visited, 3000);
 }
 
+// Deeper than any path can be written: each folder is made, and later removed, relative to its
+// parent, as no path-based tool could.
+class DeepTree {
+public:
+    DeepTree(const fs::path& top, int depth) : top_(top) {
+        fs::create_directory(top);
+        int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < depth && fd >= 0; ++i) {
+            ::mkdirat(fd, "d", 0755);
+            const int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(fd);
+            fd = child;
+        }
+        if (fd >= 0) {
+            const int file = ::openat(fd, "bottom", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            EXPECT_EQ(::write(file, std::string(100000, 'x').data(), 100000), 100000);
+            ::close(file);
+            ::close(fd);
+        }
+    }
+    // Moves the chain up one step at a time, so no path ever grows: top/d becomes next, top goes.
+    ~DeepTree() {
+        fs::path at = top_;
+        const fs::path next = top_.parent_path() / (top_.filename().string() + ".next");
+        std::error_code ec;
+        while (fs::exists(at / "d", ec)) {
+            fs::rename(at / "d", next, ec);
+            fs::remove_all(at, ec);
+            fs::rename(next, at, ec);
+        }
+        fs::remove_all(at, ec);
+    }
+
+private:
+    fs::path top_;
+};
+
+// A tree 10,000 folders deep (paths past PATH_MAX) is counted whole, as du counts it.
+TEST(FolderScanner, CountsATreeDeeperThanAnyPathAsDuDoes) {
+    if (!fs::exists("/usr/bin/du")) GTEST_SKIP() << "no du";
+    TempDir dir;
+    DeepTree deep(dir / "deep", 10000);
+    test::writeBytes(dir, "shallow/file", 20000);
+    ScanHooks hooks;
+    hooks.sleep = [](std::chrono::milliseconds, std::stop_token) {};
+    FolderReport report = FolderScanner::scan(dir.path(), nullptr, {}, hooks);
+
+    std::map<std::string, std::int64_t> walked;
+    for (const auto& row : report.largest) walked[row.name] = row.allocated;
+    EXPECT_EQ(walked, duSizes(dir, {"deep", "shallow"}));
+    EXPECT_EQ(report.skipped, 0);
+    EXPECT_GT(walked["deep"], 10000 * 512);
+    EXPECT_EQ(report.visited, 1 + 10001 + 1 + 2);  // the root, deep and its chain with the file, shallow and its file
+}
+
 }  // namespace
 }  // namespace vantelo

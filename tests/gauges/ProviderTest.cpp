@@ -11,6 +11,7 @@
 #include "gauges/ProviderRequest.h"
 #include "gauges/Wishes.h"
 #include "support/FakeProvider.h"
+#include "support/ProcessTree.h"
 
 namespace vantelo {
 namespace {
@@ -248,21 +249,47 @@ bool processGone(pid_t pid) {
     return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
 }
 
+// Whatever the tool starts ends with the request, also what left its process group by setsid().
 TEST_F(ProviderRun, AHangIsCutOffAtTheLimitWithEverythingItStarted) {
-    fake.install(fake.bin(), "codex", FakeProvider::hangs());
-    ProviderSetup setup = fake.setup();
-    setup.timeLimit = std::chrono::milliseconds(300);
-    EXPECT_EQ(draft("Codex", setup), "Codex timed out. Your existing gauges are still collecting.");
-
-    pid_t tool = std::stoi(fake.recorded("codex", "pid"));
-    EXPECT_TRUE(processGone(tool));
-    std::string grandchild = fake.contents("grandchild");
-    // The fake may have been ended before it noted its helper.
-    if (!grandchild.empty()) {
-        pid_t helper = std::stoi(grandchild);
-        for (int i = 0; i < 200 && !processGone(helper); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_TRUE(processGone(helper));
+    struct Case {
+        const char* name;
+        std::string behaviour;  // T is the tree's folder
+        std::string failure;
+    };
+    const std::string timedOut = "Codex timed out. Your existing gauges are still collecting.";
+    const Case cases[] = {
+        {"hangs with a helper in its group",
+         "\"$T/noted\" 2 \"$T/sleeper\" 600 &\nwhile [ ! -s \"$T/pid.2\" ]; do sleep 0.01; done\nexec \"$T/noted\" 1 "
+         "\"$T/sleeper\" 600\n",
+         timedOut},
+        {"hangs with a helper in a session of its own",
+         "setsid \"$T/noted\" 2 \"$T/sleeper\" 600 &\nwhile [ ! -s \"$T/pid.2\" ]; do sleep 0.01; done\nexec "
+         "\"$T/noted\" 1 \"$T/sleeper\" 600\n",
+         timedOut},
+        {"ignores the request to terminate",
+         "trap '' TERM\nsetsid \"$T/noted\" 2 \"$T/sleeper\" 600 &\nwhile [ ! -s \"$T/pid.2\" ]; do sleep 0.01; "
+         "done\nexec \"$T/noted\" 1 \"$T/sleeper\" 600\n",
+         timedOut},
+        {"answers, leaving a daemon behind",
+         "setsid \"$T/noted\" 2 \"$T/sleeper\" 600 &\nwhile [ ! -s \"$T/pid.2\" ]; do sleep 0.01; done\n"
+         "echo $$ > \"$T/pid.1\"\n" +
+             FakeProvider::writesReplyFile(),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProcessTree tree;
+        fake.install(fake.bin(), "codex", "T='" + tree.path() + "'\n" + c.behaviour);
+        fake.answer(fanRecipe);
+        ProviderSetup setup = fake.setup();
+        setup.timeLimit = std::chrono::milliseconds(300);
+        setup.terminateGrace = std::chrono::milliseconds(300);
+        if (c.failure.empty()) setup.timeLimit = std::chrono::seconds(20);
+        EXPECT_EQ(draft("Codex", setup), c.failure);
+        EXPECT_TRUE(processGone(std::stoi(fake.recorded("codex", "pid"))));
+        ASSERT_TRUE(tree.noted(2));
+        EXPECT_EQ(tree.survivors(), "");
+        EXPECT_TRUE(fake.temporaryDirectoryEmpty());
     }
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QTextBoundaryFinder>
+
 #include "base/Failure.h"
+#include "base/UserCharacters.h"
 #include "gauges/Recipe.h"
 #include "probes/Bytes.h"
 #include "support/DecimalCommaLocale.h"
@@ -22,6 +26,54 @@ std::optional<std::string> validationFailure(const Recipe& recipe) {
         return failure.errorDescription.value_or("");
     }
     return std::nullopt;
+}
+
+// The recorder cannot link Qt, so characters are counted without it; the count must be the one Qt's
+// grapheme boundaries give, on text of every kind a title or a name may hold. (Where a string
+// mixes a script Qt tailors with characters beyond U+FFFF, Qt splits their surrogate pairs;
+// Unicode's rules decide there, as the base tests show.)
+TEST(RecipeCharacters, CountedAsQtCountsGraphemes) {
+    auto qtCount = [](const std::string& text) {
+        const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (string.isEmpty()) return std::size_t{0};
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
+        std::size_t count = 0;
+        while (finder.toNextBoundary() != -1) ++count;
+        return count;
+    };
+    // Titles and process names as people write them, and the odd characters that decide clusters.
+    const std::string texts[] = {
+        "CPU load",
+        "Temp\u00e9rature du processeur",
+        "e\u0301te\u0301 \u1EC7\u0300",
+        "a\r\nb",
+        "\t\u0301",
+        "\U0001F1E9\U0001F1EA servers",
+        "build \U0001F44D\U0001F3FD",
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467 home",
+        "\u2764\uFE0F uptime",
+        "\U0001F3F3\uFE0F\u200D\U0001F308 pride",
+        "\U0001F1EB\U0001F1E9\U0001F1EA",
+        "x\u20DD",
+        "\uD55C\uAE00 \uC81C\uBAA9",
+        "\u1112\u1161\u11AB",
+        "\u65E5\u672C\u8A9E\u306E\u30ED\u30B0",
+        "\u0645\u064E\u0631\u0652\u062D\u064E\u0628\u064B\u0627",
+        "\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD",
+        "\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E",
+        "\u0915\u094D\u0937\u093F",
+        "\u0C95\u0CA8\u0CCD\u0CA8\u0CA1 \u0CB8\u0CCD\u0CA4\u0CC6",
+        "\u0995\u09CD\u09B7 \u09AC\u09BE\u0982\u09B2\u09BE",
+        "\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD",
+        "\u1797\u17B6\u179F\u17B6\u1781\u17D2\u1798\u17C2\u179A",
+        "\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22 \u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35",
+        "zero\u200Bwidth",
+        "soft\u00ADhyphen",
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(userCharacterCount(text), qtCount(text)) << text;
+        EXPECT_EQ(userCharacterCount(text + " (" + text + ")"), qtCount(text + " (" + text + ")")) << text;
+    }
 }
 
 TEST(RecipeDecode, DefaultsForAbsentAndNullMembers) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "latency/EchoResult.h"
 #include "latency/FakePing.h"
 #include "latency/PingProcess.h"
+#include "support/ProcessTree.h"
 #include "support/TempDir.h"
 
 namespace vantelo {
@@ -86,6 +88,51 @@ TEST(PingMeasure, AlreadyStoppedStartsNothing) {
     source.request_stop();
     EXPECT_EQ(runPing(ping, {}, source.get_token()), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(dir / "ping.args"));
+}
+
+// A ping first on PATH that floods its output, never ends, or leaves processes behind in sessions
+// of their own: each pass ends within its limit, keeps a bounded amount of output, and leaves
+// nothing running.
+TEST(PingMeasure, AHostilePingOnThePathIsCutOffWithEverythingItStarted) {
+    struct Case {
+        const char* name;
+        std::string script;  // after "#!/bin/sh" and T set to the tree's folder
+        EchoResult result;
+        std::size_t noted;  // processes that note themselves
+    };
+    const std::string reply = "64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.5 ms";
+    const Case cases[] = {
+        {"floods and never ends", "exec \"$T/noted\" 1 \"$T/flood\" '" + reply + "'", EchoResult::unavailable(), 1},
+        {"hangs", "exec \"$T/noted\" 1 \"$T/sleeper\" 600", EchoResult::unavailable(), 1},
+        {"hangs with a helper in a session of its own",
+         "setsid \"$T/noted\" 2 \"$T/sleeper\" 600 &\nwhile [ ! -s \"$T/pid.2\" ]; do sleep 0.01; done\n"
+         "exec \"$T/noted\" 1 \"$T/sleeper\" 600",
+         EchoResult::unavailable(), 2},
+        {"answers, leaving a daemon that holds its output",
+         "setsid \"$T/noted\" 2 \"$T/sleeper\" 600 &\nwhile [ ! -s \"$T/pid.2\" ]; do sleep 0.01; done\n"
+         "echo $$ > \"$T/pid.1\"\necho '" +
+             reply + "'\nexit 0",
+         EchoResult::reply(0.5), 2},
+    };
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ProcessTree tree;
+        auto ping = tree.dir().write("bin/ping", "#!/bin/sh\nT='" + tree.path() + "'\n" + c.script + "\n");
+        ::chmod(ping.c_str(), 0755);
+        ::setenv("PATH", (tree.path() + "/bin:/usr/bin:/bin").c_str(), 1);
+        const auto executable = defaultPingExecutable();
+        ::setenv("PATH", saved.c_str(), 1);
+        ASSERT_EQ(executable, ping);
+
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(EchoResult::measure("127.0.0.1", "lo", executable), c.result);
+        // The pass is bounded by a few seconds; a hang would never get here in time.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+        ASSERT_TRUE(tree.noted(c.noted));
+        EXPECT_EQ(tree.survivors(), "");
+    }
 }
 
 // The ping found on PATH wins, as in the user's shell; relative entries, files that cannot be run

@@ -18,7 +18,7 @@ const Date now = Date::fromUnix(1800000000.0 - 1800000000 % 3600 + 300);
 Reading at(double offset) {
     Reading r;
     r.date = now + offset;
-    r.cpu = -offset;
+    r.memory = -offset;  // a label: each line tells its offset
     return r;
 }
 

@@ -110,7 +110,8 @@ TEST_F(ModelGauges, RemoveUnpinsAndPersists) {
     EXPECT_EQ(model.pins(), (std::vector<std::string>{"CPU", id}));
 }
 
-TEST_F(ModelGauges, StartReportsUnpreparableDataAndStillLaunches) {
+// The recorder would refuse the same data root at once; it is not started only to fail.
+TEST_F(ModelGauges, StartReportsUnpreparableDataAndStartsNoRecorderToFail) {
     data.write("blocked", "a file where a folder belongs");
     Model::Options o = options();
     o.dataRoot = data / "blocked";
@@ -118,7 +119,8 @@ TEST_F(ModelGauges, StartReportsUnpreparableDataAndStillLaunches) {
     model.start();
     ASSERT_TRUE(model.issue());
     EXPECT_NE(model.issue()->find("blocked"), std::string::npos);
-    EXPECT_TRUE(model.workerPid());
+    EXPECT_FALSE(model.workerPid());
+    EXPECT_TRUE(model.recorderRefused());
     model.stop();
 }
 

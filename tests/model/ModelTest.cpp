@@ -17,6 +17,7 @@
 #include "model/Model.h"
 #include "record/JournalNames.h"
 #include "record/ReadingJson.h"
+#include "record/RecorderLock.h"
 
 namespace vantelo {
 namespace {
@@ -153,6 +154,42 @@ TEST_F(ModelTest, ADataFolderOthersCanWriteToIsTheIssue) {
               "Bad owner or permissions on " + data.path().string() + ": writable by others (mode 0777).");
     model.stop();
     ::chmod(data.path().c_str(), 0700);
+}
+
+// A recorder that would only refuse the data root, or find another recorder writing there, is not
+// started again and again; the reason is the issue, and the panel stops waiting for Readings.
+TEST_F(ModelTest, NoRecorderIsStartedIntoARefusedOrBusyDataRoot) {
+    {
+        ::chmod(data.path().c_str(), 0777);
+        Model model(options());
+        clock.set(0);
+        model.start();
+        for (double t : {4.5, 9.0, 13.5}) {
+            clock.set(t);
+            model.watchdogTick();
+            EXPECT_FALSE(model.workerPid()) << t;
+        }
+        EXPECT_TRUE(model.recorderRefused());
+        ASSERT_TRUE(model.issue());
+        EXPECT_NE(model.issue()->find("writable by others"), std::string::npos) << *model.issue();
+        model.stop();
+        ::chmod(data.path().c_str(), 0700);
+    }
+    auto held = std::make_unique<RecorderLock>();
+    ASSERT_EQ(RecorderLock::take(data.path(), *held), std::nullopt);
+    Model model(options());
+    clock.set(0);
+    model.start();
+    EXPECT_FALSE(model.workerPid());
+    EXPECT_TRUE(model.recorderRefused());
+    EXPECT_EQ(model.issue(), "Another recorder is already writing to " + data.path().string() + ".");
+    // Once the other recorder is gone, the next watchdog launch goes ahead.
+    held.reset();
+    clock.set(4.5);
+    model.watchdogTick();
+    EXPECT_TRUE(model.workerPid());
+    EXPECT_FALSE(model.recorderRefused());
+    model.stop();
 }
 
 TEST_F(ModelTest, FailedLaunchSetsIssueAndIsRetried) {

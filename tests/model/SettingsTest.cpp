@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QSettings>
 
@@ -117,6 +118,47 @@ TEST(Settings, ASettingsFileThatIsNoFileIsMovedAsideAndTheDefaultsApply) {
         EXPECT_TRUE(std::filesystem::exists(temp.dir() / "Vantelo/Vantelo.conf.unsafe"));
         EXPECT_EQ(Settings::load(QSettings("Vantelo", "Vantelo")).palette, "Ember") << "a fresh file is written";
     }
+}
+
+// A settings file linked to another file (here a stand-in for ~/.bashrc): the link is moved
+// aside and the target is never rewritten; the fresh file is readable by the user alone, since
+// it lists folders of the home.
+TEST(Settings, ALinkPlantedAtTheSettingsFileIsNotWrittenThrough) {
+    TempSettings temp;
+    const auto victim = temp.dir().write("bashrc", "export PATH=/usr/bin\n");
+    std::filesystem::create_directories(temp.file().parent_path());
+    std::filesystem::create_symlink(victim, temp.file());
+    {
+        Model model;
+        model.setPalette("Ember");
+        EXPECT_EQ(model.issue(), std::nullopt);
+    }
+    EXPECT_EQ(test::fileText(victim), "export PATH=/usr/bin\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(temp.file()));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp.file().string() + ".unsafe"));
+    EXPECT_EQ(Settings::load(QSettings("Vantelo", "Vantelo")).palette, "Ember");
+    struct stat info {};
+    ASSERT_EQ(::stat(temp.file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A settings folder others may write into (where anyone could plant links) is not written into:
+// the settings last the session, and the panel says why.
+TEST(Settings, ASettingsFolderOthersCanWriteIntoIsRefused) {
+    TempSettings temp;
+    const auto folder = temp.file().parent_path();
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    {
+        Model model;
+        ASSERT_TRUE(model.issue());
+        EXPECT_NE(model.issue()->find("writable by others"), std::string::npos) << *model.issue();
+        EXPECT_NE(model.issue()->find("this session only"), std::string::npos) << *model.issue();
+        model.setPalette("Ember");
+        EXPECT_EQ(model.palette(), "Ember");
+        EXPECT_EQ(Settings::load(QSettings("Vantelo", "Vantelo")).palette, "Ember");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(Settings, PinListsSurviveARestart) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "base/Failure.h"
 #include "gauges/Recipe.h"
 #include "probes/CallCounter.h"
 #include "probes/FileSampler.h"
@@ -51,8 +52,26 @@ const DecodeCase decodeCases[] = {
     {"FractionalVersion", R"({"version":1.0,"title":"T","sensor":"fileValue","file":"/v","field":"x"})", std::nullopt},
     {"VersionBeyondInt", R"({"version":4294967297,"title":"T","sensor":"fileValue","file":"/v","field":"x"})",
      std::nullopt},
-    {"UnknownMembersIgnored", R"({"version":2,"title":"","sensor":"fileValue","file":"rel","field":"","x":[]})",
-     FileValueSource{"rel", ""}},
+    {"UnknownMembersIgnored", R"({"version":1,"title":"T","sensor":"fileValue","file":"/v","field":"x","x":[]})",
+     FileValueSource{"/v", "x"}},
+    // What the app calls invalid is not read either.
+    {"RelativeFile", R"({"version":1,"title":"T","sensor":"fileValue","file":"rel.json","field":"x"})", std::nullopt},
+    {"EmptyField", R"({"version":1,"title":"T","sensor":"fileValue","file":"/v","field":""})", std::nullopt},
+    {"VersionTwo", R"({"version":2,"title":"T","sensor":"fileValue","file":"/v","field":"x"})", std::nullopt},
+    {"EmptyTitle", R"({"version":1,"title":"","sensor":"fileValue","file":"/v","field":"x"})", std::nullopt},
+    {"BlankTitle", R"({"version":1,"title":"  
+","sensor":"fileValue","file":"/v","field":"x"})",
+     std::nullopt},
+    {"UnknownChart", R"({"version":1,"title":"T","sensor":"fileValue","file":"/v","field":"x","chart":"pie"})",
+     std::nullopt},
+    {"EmptyProcessName", R"({"version":1,"title":"T","sensor":"fileValue","file":"/v","field":"x","processes":[""]})",
+     std::nullopt},
+    {"UnitOf24",
+     R"({"version":1,"title":"T","sensor":"fileValue","file":"/v","field":"x","unit":"abcdefghijklmnopqrstuvwx"})",
+     FileValueSource{"/v", "x"}},
+    {"UnitOf25",
+     R"({"version":1,"title":"T","sensor":"fileValue","file":"/v","field":"x","unit":"abcdefghijklmnopqrstuvwxy"})",
+     std::nullopt},
     {"NotAnObject", R"(["fileValue"])", std::nullopt},
 };
 
@@ -60,11 +79,19 @@ class DecodeCases : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeCases, FindsTheFileValueSource) { EXPECT_EQ(fileValueSource(GetParam().recipe), GetParam().expected); }
 
-// The recorder's own decoding must agree with the app's recipe decoding and source key.
-TEST_P(DecodeCases, AgreesWithRecipeDecoding) {
+// The recorder's own decoding must agree with the app's: the gauges it reads are exactly the file
+// gauges the app lists as valid, under the same source key.
+TEST_P(DecodeCases, AgreesWithRecipeDecodingAndValidation) {
     auto recipe = Recipe::decode(GetParam().recipe);
     std::optional<std::string> recipeKey;
-    if (recipe && recipe->sensor == Sensor::fileValue && recipe->file && recipe->field) recipeKey = recipe->sourceKey();
+    if (recipe && recipe->sensor == Sensor::fileValue && recipe->file && recipe->field) {
+        try {
+            recipe->validate();
+            recipe->validateFile();
+            recipeKey = recipe->sourceKey();
+        } catch (const Failure&) {
+        }
+    }
     auto source = fileValueSource(GetParam().recipe);
     EXPECT_EQ(source ? std::optional(source->key()) : std::nullopt, recipeKey);
 }
@@ -92,6 +119,36 @@ TEST(FileValues, EachDataFileIsReadOncePerRefreshAndMissingFieldsLeaveKeysOut) {
     });
     EXPECT_EQ(values, (FileValues{{key(data, "temp"), 21.5}, {key(data, "jobs.queued"), 4}}));
     EXPECT_EQ(reads, (std::map<std::filesystem::path, int>{{data, 1}, {dir / "nowhere.json", 1}}));
+}
+
+// Gauge files the app calls invalid are never read, so a relative path cannot make the recorder
+// read whatever its working folder holds under that name.
+TEST(FileValues, GaugesTheAppCallsInvalidAreNotRead) {
+    test::TempDir dir;
+    auto data = dir.write("data.json", "{\"temp\":20}\n");
+    nlohmann::json valid = nlohmann::json::parse(gauge("fileValue", data.string(), "temp"));
+    auto variant = [&](const char* name, auto change) {
+        nlohmann::json recipe = valid;
+        change(recipe);
+        dir.write(std::string("Gauges/") + name + ".json", recipe.dump());
+    };
+    variant("valid", [](nlohmann::json&) {});
+    variant("relative", [](nlohmann::json& r) { r["file"] = "data.json"; });
+    variant("empty-title", [&](nlohmann::json& r) {
+        r["title"] = "";
+        r["field"] = "t1";
+    });
+    variant("long-unit", [&](nlohmann::json& r) {
+        r["unit"] = std::string(200, 'u');
+        r["field"] = "t2";
+    });
+    std::vector<std::filesystem::path> read;
+    auto values = collectFileValues(dir / "Gauges", [&](const std::filesystem::path& file) {
+        read.push_back(file);
+        return JSONReading::lastObject(file);
+    });
+    EXPECT_EQ(values, (FileValues{{key(data, "temp"), 20}}));
+    EXPECT_EQ(read, std::vector<std::filesystem::path>{data});
 }
 
 TEST(FileValues, MissingFolderGivesNoValues) {

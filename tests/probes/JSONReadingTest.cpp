@@ -57,6 +57,13 @@ const LastObjectCase lastObjectCases[] = {
     {"LargeJsonLinesFileGivesItsLastObjectLine",
      [](const test::TempDir& d) { return d.write("big.jsonl", largeFileCutBeforeAnObject("{\"good\":2}\n")); },
      json{{"good", 2}}},
+    // A number past the range of a double costs only its own field, not its line.
+    {"NumberTooLargeForADoubleIsLeftOut",
+     [](const test::TempDir& d) {
+         return d.write("log.jsonl",
+                        "{\"t\":1}\n{\"t\":2,\"hot\":1e400,\"cold\":-1E+999,\"s\":\"1e400\",\"ok\":1e-400}\n");
+     },
+     json{{"t", 2}, {"hot", nullptr}, {"cold", nullptr}, {"s", "1e400"}, {"ok", 0.0}}},
     {"ArraysOnly", [](const test::TempDir& d) { return d.write("arrays.jsonl", "[1,2]\n[{\"a\":1}]\n"); }, nullptr,
      std::string(JSONReading::noObject)},
     {"EmptyFile", [](const test::TempDir& d) { return d.write("empty.json", ""); }, nullptr,

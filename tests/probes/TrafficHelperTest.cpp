@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "probes/CallCounter.h"
-#include "probes/ToolRun.h"
 #include "probes/TrafficSampler.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"

@@ -18,8 +18,9 @@ using namespace std::chrono_literals;
 // A fake resident traffic helper: each process appends its pid to "pids"; each request (a line on
 // its input) is collection n, counted across restarts: it prints outN when present and the empty
 // line that ends an answer. When hangN is present it instead leaves a child of its own in its
-// place (recording the child's pid) and never answers; floodN makes it print without end; dieN
-// makes it exit before answering.
+// place (recording the child's pid) and never answers; sessionN does the same with a child that
+// has left the process group by setsid(); floodN makes it print without end; dieN makes it exit
+// before answering.
 constexpr const char* fakeTool = R"(#!/bin/sh
 d=$(dirname "$0")
 echo $$ >> "$d/pids"
@@ -29,6 +30,11 @@ while read -r request; do
   [ -f "$d/die$n" ] && exit 3
   if [ -f "$d/hang$n" ]; then
     sleep 30 >/dev/null &
+    echo $! > "$d/helper$n"
+    wait
+  fi
+  if [ -f "$d/session$n" ]; then
+    setsid sleep 30 >/dev/null &
     echo $! > "$d/helper$n"
     wait
   fi
@@ -162,13 +168,14 @@ TEST_P(TrafficSamplerBrokenHelper, IsEndedAndStartedAfreshAndRatesGoOnFromTheLas
     ASSERT_EQ(pids.size(), 2u);
     EXPECT_TRUE(goneOrZombie(pids[0])) << "the broken helper still runs";
     EXPECT_EQ(sampler.helperPid(), pids[1]);
-    if (mark == "hang") {
+    if (mark == "hang" || mark == "session") {
         EXPECT_TRUE(goneOrZombie(tool.helperOf(2))) << "the helper's own child outlived it";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(TrafficSampler, TrafficSamplerBrokenHelper,
                          testing::Values(BrokenCollection{"StopsAnswering", "hang"},
+                                         BrokenCollection{"StopsAnsweringWithADaemonOfItsOwn", "session"},
                                          BrokenCollection{"FloodsItsOutput", "flood"}, BrokenCollection{"Dies", "die"},
                                          BrokenCollection{"KilledFromOutside", ""}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <system_error>
 
@@ -61,6 +62,57 @@ TEST(JournalWriter, HistoryRemovedWhileRunningComesBackPrivateOnTheNextWrite) {
     struct stat info {};
     ASSERT_EQ(::stat((dir / "History").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+// History swapped while the recorder runs, for a link to another folder or for a folder others
+// may write into: nothing is written or deleted there, and the Readings say why.
+TEST(JournalWriter, HistorySwappedForALinkOrAnOpenFolderIsNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(const test::TempDir&)> swap;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link to another folder",
+         [](const test::TempDir& dir) { fs::create_directory_symlink(dir / "elsewhere", dir / "History"); },
+         "symbolic link"},
+        {"a link to a file",
+         [](const test::TempDir& dir) { fs::create_symlink(dir / "elsewhere/99.jsonl", dir / "History"); },
+         "symbolic link"},
+        {"a folder others may write into",
+         [](const test::TempDir& dir) {
+             fs::create_directory(dir / "History");
+             fs::permissions(dir / "History", fs::perms::all);
+         },
+         "closed to others"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        fs::create_directory(dir / "elsewhere");
+        const auto planted = dir.write("elsewhere/482136.jsonl", "theirs\n");
+        dir.write("elsewhere/1.jsonl", "old but theirs\n");
+        JournalStatus status;
+        JournalWriter journal(dir / "History", status);
+        fs::create_directory(dir / "History");
+        ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":1}"));
+        journal.drain();
+        ASSERT_EQ(status.warning(), std::nullopt);
+
+        fs::rename(dir / "History", dir / "History.moved");
+        c.swap(dir);
+        ASSERT_TRUE(journal.tryWrite(kHour482136, "{\"n\":2}"));
+        journal.prune(100);
+        journal.drain();
+        auto warning = status.warning();
+        ASSERT_TRUE(warning);
+        EXPECT_NE(warning->find(c.reason), std::string::npos) << *warning;
+        EXPECT_EQ(test::fileText(planted), "theirs\n");
+        EXPECT_TRUE(fs::exists(dir / "elsewhere/1.jsonl"));
+        if (fs::is_directory(fs::symlink_status(dir / "History"))) {
+            EXPECT_FALSE(fs::exists(dir / "History/482136.jsonl"));
+        }
+    }
 }
 
 TEST(JournalWriter, RunsWritesAndPrunesInQueueOrderAndFinishesThemWhenDestroyed) {

@@ -50,8 +50,10 @@ TEST(ReadingDecoding, AcceptsWhatAStrictParserAccepts) {
         const bool isString = nlohmann::json::accept(asString) && nlohmann::json::parse(asString)["interface"].is_string();
         EXPECT_EQ(decodeReading(asString).has_value(), isString) << asString;
 
-        const std::string asNumber = replacing("cpu", text);
-        const bool isNumber = nlohmann::json::accept(asNumber) && nlohmann::json::parse(asNumber)["cpu"].is_number();
+        // A number any double holds: a value of the user's own file.
+        const std::string asNumber = withMember("external", "{\"k\":" + std::string(text) + "}");
+        const bool isNumber =
+            nlohmann::json::accept(asNumber) && nlohmann::json::parse(asNumber)["external"]["k"].is_number();
         EXPECT_EQ(decodeReading(asNumber).has_value(), isNumber) << asNumber;
     }
 }
@@ -86,7 +88,7 @@ TEST(ReadingDecoding, MemberNamesAreUnescaped) {
 TEST(ReadingDecoding, NumbersKeepTheirKind) {
     struct Case {
         const char* json;
-        bool isInt;  // fits `pressure`, an int
+        bool isInt;  // fits a process id, an Int32
         double value;
     };
     for (auto [json, isInt, value] :
@@ -96,13 +98,16 @@ TEST(ReadingDecoding, NumbersKeepTheirKind) {
           Case{"18446744073709551616", false, 18446744073709551616.0},
           Case{"-9223372036854775809", false, -9223372036854775809.0}, Case{"1.0", false, 1},
           Case{"2e3", false, 2000}, Case{"1e-400", false, 0}, Case{"5e-324", false, 5e-324}}) {
-        auto asDouble = decodeReading(replacing("cpu", json));
+        // Fields whose meaning does not bound them: a value of the user's own file, a process id.
+        auto asDouble = decodeReading(withMember("external", std::string("{\"k\":") + json + "}"));
         ASSERT_TRUE(asDouble) << json;
-        EXPECT_EQ(asDouble->cpu, value) << json;
-        auto asInt = decodeReading(replacing("pressure", json));
+        EXPECT_EQ(asDouble->external->at("k"), value) << json;
+        auto asInt = decodeReading(replacing(
+            "processes", std::string("[{\"pid\":") + json + ",\"name\":\"x\",\"cpu\":0,\"resident\":0}]"));
         EXPECT_EQ(asInt.has_value(), isInt) << json;
         if (asInt) {
-            EXPECT_EQ(asInt->pressure, value) << json;
+            ASSERT_EQ(asInt->processes.size(), 1u) << json;
+            EXPECT_EQ(asInt->processes[0].pid, value) << json;
         }
     }
     struct Counter {
@@ -120,6 +125,84 @@ TEST(ReadingDecoding, NumbersKeepTheirKind) {
             EXPECT_EQ((*reading->links)[0].received, *value) << json;
         }
     }
+}
+
+// Well-formed JSON whose values the Reading's meaning rules out is a damaged line: one
+// "cpu":1e308 must not spoil every view that draws the history.
+TEST(ReadingDecoding, ValuesOutOfTheirRangeMakeADamagedLine) {
+    struct Case {
+        const char* member;
+        const char* value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"cpu", "1e308", false},
+        {"cpu", "100", true},
+        {"cpu", "100.0000001", false},
+        {"cpu", "-0.5", false},
+        {"user", "101", false},
+        {"system", "-1", false},
+        {"cores", "[0,100,50.5]", true},
+        {"cores", "[50,120]", false},
+        {"processes", R"([{"pid":1,"name":"a","cpu":150,"resident":0}])", false},
+        {"processes", R"([{"pid":1,"name":"a","cpu":100,"resident":-1}])", false},
+        {"processes", R"([{"pid":1,"name":"a","cpu":100,"resident":8e9}])", true},
+        {"processCPU", R"({"make":104.5})", true},
+        {"processCPU", R"({"make":1e308})", false},
+        {"processCPU", R"({"make":-1})", false},
+        {"memory", "-5", false},
+        {"memory", "18446744073709551616", true},
+        {"memory", "1e20", false},
+        {"wired", "-1", false},
+        {"compressed", "1e300", false},
+        {"swap", "-0.1", false},
+        {"pressure", "4", true},
+        {"pressure", "7", false},
+        {"pressure", "-1", false},
+        {"thermal", "3", true},
+        {"thermal", "4", false},
+        {"date", "1e300", false},
+        {"date", "-978307200", true},
+        {"date", "-978307201", false},
+        {"received", "-1", false},
+        {"rx", "1e308", false},
+        {"tx", "0", true},
+        {"links", R"([{"device":"e","transport":"Ethernet","received":1,"sent":1,"down":-4}])", false},
+        {"clusterMHz", R"({"ECPU":-1})", false},
+        {"clusterMHz", R"({"ECPU":3200})", true},
+        {"traffic", R"({"date":757382400,"rows":[{"name":"a","down":-1,"up":0}]})", false},
+        {"traffic", R"({"date":1e200,"rows":[]})", false},
+        {"external", R"({"k":-1e300})", true},
+        {"recorderDelay", "-2", false},
+        {"recorderDelay", "18", true},
+        {"recorderDelayDate", "1e100", false},
+        {"swapOutPagesPerSecond", "-3", false},
+        {"diskCapacity", "-1", false},
+        {"diskFree", "5e11", true},
+        {"diskRead", "-1", false},
+        {"diskWrite", "1e30", false},
+        {"gpu", "100.5", false},
+        {"gpu", "null", true},
+        {"battery", "-3", false},
+        {"battery", "100", true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        nlohmann::json object = nlohmann::json::parse("{" + minimalTail + "}");
+        object[c.member] = nlohmann::json::parse(c.value);
+        const std::string line = object.dump();
+        EXPECT_EQ(decodeReading(line, &error).has_value(), c.accepted) << c.member << " " << c.value << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+        }
+    }
+}
+
+// A journal written before these checks, by a recorder that never wrote such values, reads as it did.
+TEST(ReadingDecoding, RealisticReadingsAreInRange) {
+    const auto line = encodeReading(test::realisticReading());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(decodeReading(*line), test::realisticReading());
 }
 
 TEST(ReadingDecoding, DeepNestingIsAnErrorNotACrash) {

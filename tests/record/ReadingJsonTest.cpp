@@ -126,11 +126,12 @@ TEST(ReadingJson, DoublesUseTheShortestRoundTripForm) {
     };
     for (auto [value, text] : {Case{0.1, "0.1"}, Case{1.0, "1"}, Case{-2.5, "-2.5"}, Case{1e21, "1e+21"},
                                Case{123456789.125, "123456789.125"}, Case{5e-324, "5e-324"}}) {
+        // A value of the user's own file: any double the format carries.
         Reading r = minimalReading();
-        r.cpu = value;
+        r.external = std::map<std::string, double>{{"k", value}};
         std::string out = encoded(r);
-        EXPECT_NE(out.find(std::string("\"cpu\":") + text + ","), std::string::npos) << out;
-        EXPECT_EQ(decodeReading(out)->cpu, value);
+        EXPECT_NE(out.find(std::string("\"k\":") + text + "}"), std::string::npos) << out;
+        EXPECT_EQ(decodeReading(out)->external->at("k"), value);
     }
 }
 
@@ -212,7 +213,8 @@ TEST(ReadingJson, GarbageIsRejected) {
     }
 }
 
-// Random Readings of every shape must come back equal after encoding and decoding.
+// Random Readings of every shape, each value within what its meaning allows, must come back equal
+// after encoding and decoding.
 TEST(ReadingJson, RandomizedRoundTrip) {
     std::mt19937_64 rng(20261212);
     auto real = [&] {
@@ -235,57 +237,73 @@ TEST(ReadingJson, RandomizedRoundTrip) {
         if (rng() % 2) return make();
         return std::nullopt;
     };
-    auto doubleMap = [&] {
+    auto doubleMap = [&](auto value) {
         std::map<std::string, double> m;
-        for (std::size_t n = rng() % 4; n > 0; --n) m[text()] = real();
+        for (std::size_t n = rng() % 4; n > 0; --n) m[text()] = value();
         return m;
     };
+    auto within = [&](double low, double high) {
+        return [&rng, low, high] {
+            switch (rng() % 4) {
+                case 0:
+                    return low;
+                case 1:
+                    return high;
+                case 2:
+                    return std::uniform_real_distribution<double>(low, high)(rng);
+                default:
+                    return std::min(high, low + std::ldexp(1.0, static_cast<int>(rng() % 64)));
+            }
+        };
+    };
+    const auto percent = within(0, 100), amount = within(0, 0x1p64), date = within(-978307200, 2.5e11),
+               share = within(0, 1000), seconds = within(0, 1e9), megahertz = within(0, 1e6);
     for (int iteration = 0; iteration < 300; ++iteration) {
         Reading r;
-        r.date = Date{real()};
+        r.date = Date{date()};
         r.session = Uuid::random();
-        r.cpu = real();
-        r.user = real();
-        r.system = real();
-        for (std::size_t n = rng() % 9; n > 0; --n) r.cores.push_back(real());
+        r.cpu = percent();
+        r.user = percent();
+        r.system = percent();
+        for (std::size_t n = rng() % 9; n > 0; --n) r.cores.push_back(percent());
         for (std::size_t n = rng() % 5; n > 0; --n)
-            r.processes.push_back({static_cast<std::int32_t>(rng()), text(), real(), real()});
-        r.processCPU = doubleMap();
-        r.memory = real();
-        r.wired = real();
-        r.compressed = real();
-        r.swap = real();
+            r.processes.push_back({static_cast<std::int32_t>(rng()), text(), percent(), amount()});
+        r.processCPU = doubleMap(share);
+        r.memory = amount();
+        r.wired = amount();
+        r.compressed = amount();
+        r.swap = amount();
         r.pressure = static_cast<int>(rng() % 5);
         r.thermal = static_cast<int>(rng() % 4);
         r.interface = text();
-        r.received = maybe(real);
-        r.sent = maybe(real);
-        r.rx = maybe(real);
-        r.tx = maybe(real);
+        r.received = maybe(amount);
+        r.sent = maybe(amount);
+        r.rx = maybe(amount);
+        r.tx = maybe(amount);
         r.links = maybe([&] {
             std::vector<LinkReading> links;
             for (std::size_t n = rng() % 4; n > 0; --n)
-                links.push_back({text(), text(), rng(), rng(), maybe(real), maybe(real)});
+                links.push_back({text(), text(), rng(), rng(), maybe(amount), maybe(amount)});
             return links;
         });
         r.defaultDevice = maybe(text);
-        r.clusterMHz = maybe(doubleMap);
+        r.clusterMHz = maybe([&] { return doubleMap(megahertz); });
         r.traffic = maybe([&] {
-            TrafficSample t{Date{real()}, {}};
-            for (std::size_t n = rng() % 4; n > 0; --n) t.rows.push_back({text(), real(), real()});
+            TrafficSample t{Date{date()}, {}};
+            for (std::size_t n = rng() % 4; n > 0; --n) t.rows.push_back({text(), amount(), amount()});
             return t;
         });
-        r.external = maybe(doubleMap);
-        r.recorderDelayDate = maybe([&] { return Date{real()}; });
-        r.recorderDelay = maybe(real);
-        r.swapOutPagesPerSecond = maybe(real);
+        r.external = maybe([&] { return doubleMap(real); });
+        r.recorderDelayDate = maybe([&] { return Date{date()}; });
+        r.recorderDelay = maybe(seconds);
+        r.swapOutPagesPerSecond = maybe(amount);
         r.storageWarning = maybe(text);
-        r.diskCapacity = maybe(real);
-        r.diskFree = maybe(real);
-        r.diskRead = maybe(real);
-        r.diskWrite = maybe(real);
-        r.gpu = maybe(real);
-        r.battery = maybe(real);
+        r.diskCapacity = maybe(amount);
+        r.diskFree = maybe(amount);
+        r.diskRead = maybe(amount);
+        r.diskWrite = maybe(amount);
+        r.gpu = maybe(percent);
+        r.battery = maybe(percent);
 
         auto line = encodeReading(r);
         ASSERT_TRUE(line) << "iteration " << iteration;

@@ -375,5 +375,34 @@ TEST(RecorderProcess, NeverAppendsThroughALinkInPlaceOfAnHourFile) {
     EXPECT_EQ(test::fileText(victim), "keep me\n");
 }
 
+// Two recorders on one data root would journal every Reading twice: the second refuses, says why,
+// and takes over once the first is gone.
+TEST(RecorderProcess, OneRecorderPerDataRoot) {
+    test::TempDir tmp;
+    RecorderRun first(tmp / "data");
+    ASSERT_TRUE(first.socket.receive(kPatience)) << first.complaints();
+    {
+        RecorderRun second(tmp / "data");
+        auto status = second.process->waitFor(kPatience);
+        ASSERT_TRUE(status && WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        EXPECT_EQ(second.complaints(), "Another recorder is already writing to " + (tmp / "data").string() + ".\n");
+        EXPECT_EQ(second.socket.receive(0ms), std::nullopt);
+    }
+    // Another data root is another recorder's business.
+    RecorderRun elsewhere(tmp / "other");
+    EXPECT_TRUE(elsewhere.socket.receive(kPatience)) << elsewhere.complaints();
+
+    first.process->signal(SIGKILL);
+    ASSERT_TRUE(first.process->waitFor(kPatience));
+    RecorderRun next(tmp / "data");
+    EXPECT_TRUE(next.socket.receive(kPatience)) << next.complaints();
+    // The lock file is the user's alone, and refuses a link put in its place.
+    struct stat info {};
+    ASSERT_EQ(::lstat((tmp / "data/Recorder.lock").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
 }  // namespace
 }  // namespace vantelo

@@ -265,6 +265,35 @@ TEST(ChipPlan, HeaderPerThemeAndState) {
     }
 }
 
+TEST(ChipPlan, ALongProcessorNameKeepsItsModelWhenAGapIsShown) {
+    // "Intel(R) Xeon(R) Processor": room for it beside the load and "Live", none for the gap too.
+    const ChipHardware chip = test::twoCoreVm();
+    for (const std::string& palette : InstrumentTheme::paletteNames()) {
+        for (bool gap : {false, true}) {
+            SCOPED_TRACE(palette + (gap ? " with a gap" : ""));
+            std::vector<Reading> history;
+            ChipViewInput in = inputFor(chip, 2, palette, false, history);
+            if (gap) history.erase(history.end() - 6, history.end() - 1);
+            const ChipPlan plan = ChipPlan::of(in);
+            const QString whole = palette == "Phosphor" ? QString::fromStdString(chip.name).toUpper()
+                                                        : QString::fromStdString(chip.name);
+            const auto* title = plan.text(whole);
+            ASSERT_TRUE(title) << "cut to " << plan.texts[0].text.toStdString();
+            const auto* note = plan.text(QStringLiteral("Resumed \u00b7 10 s missing"));
+            ASSERT_EQ(note != nullptr, gap);
+            if (!gap) continue;
+            // Beside the title where both fit (Cobalt's narrow face), else on a line of its own;
+            // never over anything else, never outside the view.
+            EXPECT_TRUE(inside(note->rect, plan.size));
+            for (const ChipPlan::Text& other : plan.texts) {
+                if (&other != note) {
+                    EXPECT_FALSE(other.rect.intersects(note->rect)) << other.text.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(ChipPlan, StaleDimsStripsAndLoads) {
     for (bool stale : {false, true}) {
         std::vector<Reading> history;

@@ -65,8 +65,10 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
                 names.push_back(std::string("wish-") + state + "-" + palette + "-" + variant);
     for (const char* variant : {"light", "dark"})
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"}) {
-            names.push_back(std::string("inspector-gauges-") + palette + "-" + variant);
-            names.push_back(std::string("inspector-minute-") + palette + "-" + variant);
+            for (const char* screen : {"inspector-gauges-", "inspector-minute-", "inspector-wish-list-",
+                                       "inspector-editor-", "settings-appearance-", "settings-menu-bar-",
+                                       "settings-wishes-"})
+                names.push_back(std::string(screen) + palette + "-" + variant);
         }
     for (const char* name :
          {"inspector-stale", "inspector-no-reading", "settings-appearance", "settings-menu-bar", "settings-wishes"})

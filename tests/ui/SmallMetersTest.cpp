@@ -181,6 +181,29 @@ TEST(EmberMeter, DrawsOnItsCardWithTheNeedleUp) {
     EXPECT_GT(needle.red(), needle.green() + 60);
 }
 
+TEST(EmberMeter, LabelsStayWholeOnTheCard) {
+    // Drawn on a wider transparent image: whatever the serif face, no figure may spill past the
+    // card's right edge, where the widget would cut it off, and "100" is still drawn beside it.
+    const QSizeF s = EmberMeter::size;
+    QImage image(int(s.width()) + 20, int(s.height()), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        EmberMeter{0}.draw(painter);
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = int(s.width()); x < image.width(); ++x)
+            ASSERT_EQ(image.pixelColor(x, y).alpha(), 0) << "ink beyond the card at " << x << "," << y;
+    // Right of the last tick (about x = 77) only the figures of "100" are drawn.
+    int inked = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 80; x < int(s.width()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            inked += c.alpha() == 255 && c.lightness() < 110;
+        }
+    EXPECT_GT(inked, 4);
+}
+
 TEST(ThemeTile, BorderInsideTheEdgeAndAccessibility) {
     struct Case {
         bool selected;

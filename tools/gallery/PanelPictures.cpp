@@ -127,6 +127,18 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
         settings.tabs().setCurrentIndex(i);
         out.push_back({panes[i], render(settings, scale)});
     }
+    // Every pane in every palette, with readings: the window a user opens from a running program.
+    SettingsWindow& live = SettingsWindow::shared(*box.model);
+    for (bool dark : {false, true}) {
+        for (const std::string& palette : InstrumentTheme::paletteNames()) {
+            box.model->setPalette(palette);
+            box.model->setAppearance(dark ? "Dark" : "Light");
+            for (int i = 0; i < 3; ++i) {
+                live.tabs().setCurrentIndex(i);
+                out.push_back({std::string(panes[i]) + "-" + variantName(palette, dark), render(live, scale)});
+            }
+        }
+    }
     return out;
 }
 

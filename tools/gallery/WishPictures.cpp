@@ -141,18 +141,33 @@ std::vector<NamedPicture> wishPictures(const std::vector<Reading>& history, qrea
         bench.model->save(memory, "CPU");
         InspectorPanel panel(bench.model.get(), InspectorPanel::Machine{8, 16ull << 30});
         panel.setDetach([](const Instrument&, std::optional<QPoint>) {});
+        auto shot = [&] {
+            QApplication::processEvents();
+            QImage image(panel.size() * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            panel.render(&image);
+            return image;
+        };
         for (bool dark : {false, true})
             for (const std::string& palette : InstrumentTheme::paletteNames()) {
                 bench.model->setAppearance(dark ? "Dark" : "Light");
                 bench.model->setPalette(palette);
                 panel.refresh();
-                panel.findChild<QScrollArea*>(QStringLiteral("column"))->verticalScrollBar()->setValue(10000);
-                QApplication::processEvents();
-                QImage image(panel.size() * scale, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(scale);
-                image.fill(Qt::transparent);
-                panel.render(&image);
-                out.push_back({"inspector-gauges-" + variantName(palette, dark), image});
+                auto* column = panel.findChild<QScrollArea*>(QStringLiteral("column"));
+                column->verticalScrollBar()->setValue(10000);
+                out.push_back({"inspector-gauges-" + variantName(palette, dark), shot()});
+                // The whole list of ideas open below the column, its highlight walked down.
+                panel.drafts()->refresh();
+                for (int i = 0; i < 7; ++i) panel.drafts()->move(1);
+                out.push_back({"inspector-wish-list-" + variantName(palette, dark), shot()});
+                panel.drafts()->dismiss();
+                // "Edit recipe" with the column scrolled to its end: the editor opens in view.
+                column->verticalScrollBar()->setValue(10000);
+                for (const SavedGauge& gauge : bench.model->recipes())
+                    if (gauge.recipe.sensor == Sensor::processCPU) panel.drafts()->edit(gauge);
+                out.push_back({"inspector-editor-" + variantName(palette, dark), shot()});
+                panel.drafts()->discardDraft();
             }
     }
     for (const auto& [name, stage] : states) {

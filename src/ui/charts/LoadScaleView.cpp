@@ -2,11 +2,15 @@
 
 #include <QPainter>
 
+#include "ui/theme/Accessibility.h"
+
 namespace vantelo {
 
 LoadScaleView::LoadScaleView(QWidget* parent, bool gpu)
     : QWidget(parent), scale_{std::nullopt, InstrumentTheme("Phosphor", false), gpu} {
     setFixedHeight(int(LoadScale::height));
+    // The GPU line above it says the figure.
+    hideFromAccessibility(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

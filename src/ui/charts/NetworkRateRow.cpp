@@ -4,11 +4,13 @@
 #include <QPainter>
 
 #include "findings/SummaryText.h"
+#include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {
 
 NetworkRateRow::NetworkRateRow(QWidget* parent) : QWidget(parent) {
+    readAsReadout(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(captionFont(theme_));
 }
@@ -21,7 +23,8 @@ void NetworkRateRow::setRates(const std::string& name, std::optional<double> dow
     name_ = n;
     down_ = d;
     up_ = u;
-    setAccessibleName(QString::fromStdString(name + ", download " + rateText(down) + ", upload " + rateText(up)));
+    setAccessibleName(n);
+    setAccessibleDescription(QString::fromStdString(name + ", download " + rateText(down) + ", upload " + rateText(up)));
     update();
 }
 

@@ -3,11 +3,15 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "base/TimeFormat.h"
+#include "findings/SummaryText.h"
 #include "ui/charts/Trace.h"
+#include "ui/theme/Accessibility.h"
 
 namespace vantelo {
 
 NetworkTrace::NetworkTrace(QWidget* parent) : ScrubChart(parent) {
+    readAsReadout(this, QAccessible::Chart);
     setFixedHeight(int(NetworkTracePlan::height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Network history. Download above zero, upload below, with independent scales."));
@@ -19,13 +23,30 @@ void NetworkTrace::setFrames(std::span<const Reading> frames) { setSamples(netwo
 void NetworkTrace::setSamples(std::vector<NetworkSample> samples) {
     if (samples == samples_) return;
     samples_ = std::move(samples);
+    describe();
     update();
 }
 
 void NetworkTrace::setSelected(std::optional<Date> selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    describe();
     update();
+}
+
+void NetworkTrace::describe() {
+    // The rates at the cursor (the shown moment, else the latest), in words.
+    const NetworkSample* marked = samples_.empty() ? nullptr : &samples_.back();
+    if (selected_)
+        for (const NetworkSample& s : samples_)
+            if (s.date <= *selected_) marked = &s;
+    const std::string text = marked ? "Download " + rateText(marked->rx) + ", upload " + rateText(marked->tx) +
+                                          (selected_ ? " at " + timeFormat(marked->date) : std::string(", latest"))
+                                    : std::string("No values yet");
+    const QString description = QString::fromStdString(text);
+    if (description == accessibleDescription()) return;
+    setAccessibleDescription(description);
+    announceDescription(this);
 }
 
 void NetworkTrace::setTheme(const InstrumentTheme& theme) {

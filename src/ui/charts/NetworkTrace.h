@@ -33,6 +33,8 @@ protected:
     std::optional<Date> dateAt(double x) const override;
 
 private:
+    void describe();
+
     std::vector<NetworkSample> samples_;
     std::optional<Date> selected_;
     InstrumentTheme theme_{"Phosphor", false};

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gauges/Sensor.h"
+#include "ui/theme/Accessibility.h"
 #include "ui/theme/EmberMeter.h"
 
 namespace vantelo {
@@ -14,7 +15,8 @@ class Dial : public QWidget {
 public:
     explicit Dial(QWidget* parent) : QWidget(parent) {
         setFixedSize(EmberMeter::size.toSize());
-        setAccessibleName(QString());
+        // The chart beside it says the same figure.
+        hideFromAccessibility(this);
     }
     void setValue(double value) {
         if (value == value_) return;

@@ -3,9 +3,12 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/theme/Accessibility.h"
+
 namespace vantelo {
 
 TableHeadingBar::TableHeadingBar(QWidget* parent) : QWidget(parent) {
+    readAsReadout(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(heading_.rowHeight())));
 }

@@ -3,11 +3,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "base/TimeFormat.h"
 #include "gauges/Sensor.h"
+#include "ui/theme/Accessibility.h"
 
 namespace vantelo {
 
 Trace::Trace(QWidget* parent) : ScrubChart(parent) {
+    readAsReadout(this, QAccessible::Chart);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setCursor(Qt::CrossCursor);
@@ -18,6 +21,7 @@ void Trace::setRecipe(const Recipe& recipe) {
     recipe_ = recipe;
     samples_.clear();
     setAccessibleName(QString::fromStdString(recipe_.title + " history"));
+    describe();
     update();
 }
 
@@ -26,13 +30,36 @@ void Trace::setFrames(std::span<const Reading> frames) { setSamples(traceSamples
 void Trace::setSamples(std::vector<TraceSample> samples) {
     if (samples == samples_) return;
     samples_ = std::move(samples);
+    describe();
     update();
 }
 
 void Trace::setCursorDate(std::optional<Date> cursor) {
     if (cursor == cursor_) return;
     cursor_ = cursor;
+    describe();
     update();
+}
+
+void Trace::describe() {
+    // The figures a sighted user reads off the chart: the marked value and the range drawn.
+    std::optional<double> low, high;
+    for (const TraceSample& s : samples_) {
+        if (!s.value) continue;
+        low = std::min(low.value_or(*s.value), *s.value);
+        high = std::max(high.value_or(*s.value), *s.value);
+    }
+    std::string text;
+    if (low) {
+        text = recipe_.display(markedValue()) + (cursor_ ? " at " + timeFormat(*cursor_) : std::string(", latest")) +
+               "; lowest " + recipe_.display(low) + ", highest " + recipe_.display(high);
+    } else {
+        text = "No values yet";
+    }
+    const QString description = QString::fromStdString(text);
+    if (description == accessibleDescription()) return;
+    setAccessibleDescription(description);
+    announceDescription(this);
 }
 
 void Trace::setColor(std::optional<QColor> colour) {

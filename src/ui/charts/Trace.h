@@ -61,6 +61,9 @@ protected:
     std::optional<Date> dateAt(double x) const override;
 
 private:
+    // The accessible description: the marked value and the range, in words.
+    void describe();
+
     Recipe recipe_;
     std::vector<TraceSample> samples_;
     std::optional<Date> cursor_;

@@ -51,19 +51,27 @@ double placeHeader(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& mi
     };
     std::vector<Right> right;
     const QString resumed = minute.missingSeconds ? qtext(resumedText(*minute.missingSeconds)) : QString();
+    const bool noteGap = !in.mini && !in.stale && !resumed.isEmpty();
     if (in.closable) right.push_back({closeSize, Right::close});
-    if (!in.mini && !in.stale) {
-        if (!resumed.isEmpty()) right.push_back({advance(base, resumed), Right::resumed});
-        if (!in.past) right.push_back({markSize + 3 + advance(base, qtext(liveText)), Right::live});
-    }
+    if (noteGap) right.push_back({advance(base, resumed), Right::resumed});
+    if (!in.mini && !in.stale && !in.past) right.push_back({markSize + 3 + advance(base, qtext(liveText)), Right::live});
     if (in.mini && in.selected) right.push_back({checkSize, Right::check});
-    double rightWidth = 0;
-    for (const Right& r : right) rightWidth += r.width + headerGap;
+    auto widthOf = [&] {
+        double sum = 0;
+        for (const Right& r : right) sum += r.width + headerGap;
+        return sum;
+    };
 
     const QString load = qtext(loadText(in.reading.cpu));
     const bool badge = skin.name == "Graphite" && !in.stale;
     const double loadWidth = advance(loadFont, load) + (badge ? 6 : 0);
     const QString wholeTitle = qtext(titleText(in.mini ? skin.name : in.chip.name, skin.name));
+    // A long processor name would lose its model to the gap note: the note then takes a line of its
+    // own under the header, at its right end.
+    const bool noteBelow =
+        noteGap && advance(titleFont, wholeTitle) > width - loadWidth - headerGap - widthOf() &&
+        std::erase_if(right, [](const Right& r) { return r.kind == Right::resumed; }) > 0;
+    const double rightWidth = widthOf();
     const QString title = elided(titleFont, wholeTitle, width - loadWidth - headerGap - rightWidth);
     const double titleWidth = advance(titleFont, title);
     plan.texts.push_back({QRectF(0, 0, titleWidth, height), title, titleFont, skin.ink});
@@ -100,6 +108,12 @@ double placeHeader(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& mi
                 break;
         }
         x += r.width + headerGap;
+    }
+    if (noteBelow) {
+        const double line = lineHeight(base);
+        plan.texts.push_back(
+            {QRectF(0, height + 2, width, line), resumed, base, skin.muted, Qt::AlignRight | Qt::AlignVCenter});
+        return height + 2 + line;
     }
     return height;
 }

@@ -5,6 +5,8 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "ui/theme/Accessibility.h"
+
 namespace vantelo {
 
 PlannedView::PlannedView(bool fixedWidth, QWidget* parent) : QWidget(parent), fixedWidth_(fixedWidth) {}
@@ -22,6 +24,7 @@ void PlannedView::setPlan(ChipPlan plan) {
     while (spots_.size() < wanted.size()) {
         auto* spot = new QWidget(this);
         spot->setObjectName(QStringLiteral("spot"));
+        readAsReadout(spot, QAccessible::StaticText);
         spot->setAttribute(Qt::WA_TransparentForMouseEvents);
         spot->show();
         spots_.push_back(spot);

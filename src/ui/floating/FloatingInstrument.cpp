@@ -107,7 +107,8 @@ FloatingInstrument::FloatingInstrument(Model* model, Instrument instrument, std:
         findingDetail_ = label("findingDetail", this);
         inspectButton_ = new QPushButton("Inspect ›", this);
         inspectButton_->setObjectName("inspect");
-        inspectButton_->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it; a click does not take the keyboard from the user's program.
+        inspectButton_->setFocusPolicy(Qt::TabFocus);
         connect(inspectButton_, &QPushButton::clicked, this, [this] {
             if (inspect_) inspect_();
         });

@@ -62,7 +62,13 @@ MeterPanel& InstrumentWindows::open(const Instrument& instrument) {
     if (meters_.empty()) {
         if (area) panel->move(centredOrigin(panel->frameGeometry().size(), *area));
     } else {
-        panel->move(cascadedOrigin(meters_.back().panel->frameGeometry()));
+        // Beside the last panel rather than over it: a cascade would hide most of the panel the
+        // user opened before.
+        const QRect last = meters_.back().panel->frameGeometry();
+        std::vector<QRect> open;
+        for (const Meter& meter : meters_)
+            if (meter.panel->isVisible()) open.push_back(meter.panel->frameGeometry());
+        panel->move(area ? besideOrigin(last, panel->frameGeometry().size(), *area, open) : cascadedOrigin(last));
     }
 
     auto* timer = new QTimer(panel);

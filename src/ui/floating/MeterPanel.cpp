@@ -9,7 +9,10 @@
 #include <QRegion>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "ui/floating/FloatingInstrument.h"
 
@@ -39,6 +42,11 @@ Qt::WindowFlags MeterPanel::flags(Instrument::Kind kind) {
 void MeterPanel::setContent(FloatingInstrument* content) {
     content_ = content;
     layout()->addWidget(content);
+}
+
+void MeterPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    joinAllWorkspaces(this);
 }
 
 void MeterPanel::closeEvent(QCloseEvent* event) {
@@ -79,6 +87,51 @@ void MeterPanel::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+}  // namespace
+
+void joinAllWorkspaces(QWidget* widget) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !widget->windowHandle()) return;
+    xcb_connection_t* connection = x11->connection();
+    const auto window = xcb_window_t(widget->winId());
+    const xcb_atom_t desktop = atomNamed(connection, "_NET_WM_DESKTOP");
+    const xcb_atom_t state = atomNamed(connection, "_NET_WM_STATE");
+    const xcb_atom_t sticky = atomNamed(connection, "_NET_WM_STATE_STICKY");
+    if (desktop == XCB_ATOM_NONE || state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE) return;
+    // The window manager reads the property when it maps the window, and honours the messages
+    // once it manages it; "all desktops" is the desktop number 0xFFFFFFFF.
+    constexpr uint32_t everyDesktop = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) return;
+    auto ask = [&](xcb_atom_t type, std::array<uint32_t, 5> data) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = type;
+        std::copy(data.begin(), data.end(), message.data.data32);
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+    };
+    // Source indication 1: a normal application.
+    ask(desktop, {everyDesktop, 1, 0, 0, 0});
+    constexpr uint32_t add = 1;
+    ask(state, {add, sticky, 0, 1, 0});
+    xcb_flush(connection);
 }
 
 bool compositorRunning() {

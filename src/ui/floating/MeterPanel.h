@@ -31,6 +31,7 @@ signals:
     void closed();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,6 +49,10 @@ private:
 
 // Whether a compositing manager runs on the X display, so translucent corners can be blended.
 bool compositorRunning();
+// Puts the X11 window of `widget` on every workspace (virtual desktop), as an instrument that
+// floats above the user's work should be: before it is mapped through its properties, after
+// through a request to the window manager. Does nothing on other platforms.
+void joinAllWorkspaces(QWidget* widget);
 // Whether a mouse button is held anywhere on the display, even over another program's window.
 bool pointerButtonsDown();
 

@@ -46,6 +46,20 @@ QPoint dropOrigin(QPoint point) { return {point.x() - 25, point.y() - 10}; }
 
 QPoint cascadedOrigin(const QRect& last) { return last.topLeft() + QPoint(cascadeStep, cascadeStep); }
 
+QPoint besideOrigin(const QRect& last, QSize size, const QRect& area, const std::vector<QRect>& open) {
+    const QPoint candidates[] = {{last.x() + last.width(), last.y()},
+                                 {last.x() - size.width(), last.y()},
+                                 {last.x(), last.y() + last.height()},
+                                 {last.x(), last.y() - size.height()}};
+    for (const QPoint& origin : candidates) {
+        const QRect place(origin, size);
+        if (!area.contains(place)) continue;
+        if (std::none_of(open.begin(), open.end(), [&](const QRect& other) { return other.intersects(place); }))
+            return origin;
+    }
+    return cascadedOrigin(last);
+}
+
 QPoint centredOrigin(QSize size, const QRect& area) {
     return {area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2};
 }

@@ -35,6 +35,12 @@ QPoint dropOrigin(QPoint point);
 // The top-left corner of a panel cascaded from the last one opened.
 QPoint cascadedOrigin(const QRect& last);
 
+// Where a new panel of `size` goes when others are open: against the last one's right edge with
+// the tops lined up, else its left edge, else below it, else above it — the first of these that
+// lies wholly in `area` and covers none of the `open` panels. When none does, cascaded from the
+// last one.
+QPoint besideOrigin(const QRect& last, QSize size, const QRect& area, const std::vector<QRect>& open);
+
 QPoint centredOrigin(QSize size, const QRect& area);
 
 // `frame` moved (never resized) so that as much of it as possible lies inside `area`: fully when

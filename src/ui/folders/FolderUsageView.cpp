@@ -12,6 +12,7 @@
 #include "folders/FolderUsageLines.h"
 #include "probes/Bytes.h"
 #include "ui/theme/ActiveTheme.h"
+#include "ui/theme/DropDown.h"
 #include "ui/theme/TableHeading.h"
 
 namespace vantelo {
@@ -161,11 +162,7 @@ void FolderUsageView::setTheme(const InstrumentTheme& theme) {
     const QString control = QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: %4px;")
                                 .arg(theme.ink.name(), theme.well.name(), theme.rule.name())
                                 .arg(theme.radius);
-    picker_->setFont(caption);
-    picker_->setStyleSheet(QStringLiteral("QComboBox { %1 padding: 2px 6px; }"
-                                          "QComboBox:disabled { color: %2; }"
-                                          "QComboBox QAbstractItemView { color: %3; background: %4; }")
-                               .arg(control, theme.muted.name(), theme.ink.name(), theme.paper.name()));
+    styleDropDown(picker_, theme, caption);
     action_->setFont(caption);
     action_->setStyleSheet(QStringLiteral("QPushButton { %1 padding: 3px 10px; }").arg(control));
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/theme/ActiveTheme.h"
+#include "ui/theme/DropDown.h"
 #include "ui/wish/DraftState.h"
 #include "ui/wish/QtText.h"
 
@@ -58,6 +59,7 @@ GaugeEditor::GaugeEditor(DraftState* state, QWidget* parent) : QWidget(parent), 
     auto* form = new QFormLayout(fields);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(4);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     auto limited = [&](QWidget* input, const char* limit) {
         auto* cell = new QWidget(fields);
         auto* column = new QVBoxLayout(cell);
@@ -65,6 +67,8 @@ GaugeEditor::GaugeEditor(DraftState* state, QWidget* parent) : QWidget(parent), 
         column->setSpacing(1);
         column->addWidget(input);
         auto* note = new QLabel(QString::fromUtf8(limit), cell);
+        // Wrapped: a long limit must not widen the editor past the panel's column.
+        note->setWordWrap(true);
         limits_.push_back(note);
         column->addWidget(note);
         return cell;
@@ -162,6 +166,7 @@ void GaugeEditor::setTheme(const InstrumentTheme& theme) {
     problem_->setFont(caption);
     tintText(problem_, theme.secondary);
     source_->setFont(themeFont(FontDesign::Monospaced, 11, QFont::Normal));
+    for (QComboBox* box : {sensor_, chart_}) styleDropDown(box, theme, bodyFont(theme));
     QPalette rule = divider_->palette();
     rule.setColor(QPalette::Window, theme.rule);
     divider_->setPalette(rule);

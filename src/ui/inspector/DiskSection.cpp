@@ -9,6 +9,7 @@
 #include "findings/SectionSummary.h"
 #include "ui/charts/Trace.h"
 #include "ui/inspector/SummaryLine.h"
+#include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {
@@ -29,10 +30,12 @@ class DiskSection::ShareBar : public QWidget {
 public:
     explicit ShareBar(QWidget* parent) : QWidget(parent) {
         setFixedHeight(6);
+        readAsReadout(this, QAccessible::ProgressBar);
         setAccessibleName(QString::fromUtf8(diskGaugeLabel.data(), qsizetype(diskGaugeLabel.size())));
     }
     void set(double fraction, const InstrumentTheme& theme) {
         fraction_ = std::clamp(fraction, 0.0, 1.0);
+        setAccessibleDescription(QString::number(fraction_ * 100, 'f', 1) + QStringLiteral("% used"));
         well_ = theme.well;
         trace_ = theme.trace;
         radius_ = theme.radius;

@@ -5,8 +5,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QToolButton>
 
 #include "ui/inspector/PanelTexts.h"
@@ -18,29 +16,6 @@ namespace vantelo {
 namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-// The symbols in the theme's ink at 1× and 2×: a desktop icon in its own colours can vanish on a
-// dark palette, and a text glyph is tiny or missing in many fonts.
-QIcon inkSymbol(std::string_view name, const QColor& ink) {
-    constexpr int size = InspectorHeader::symbolSize;
-    QIcon icon;
-    const std::optional<SystemSymbol> symbol = SystemSymbol::named(name);
-    if (!symbol) return icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(size, size) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(ink);
-        symbol->draw(painter, QRectF(1, 1, size - 2, size - 2));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRectF(0, 0, size, size), ink);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 }  // namespace
 
@@ -70,8 +45,11 @@ InspectorHeader::InspectorHeader(int processors, std::uint64_t memoryBytes, QWid
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QAction* quit = menu_->addAction(QStringLiteral("Quit Vantelo"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    // The shortcuts are shown here but bound by the window that hosts the panel; binding them
-    // twice would make both ambiguous.
+    // The shortcuts are shown here but bound by the window that hosts the panel. The menu lends its
+    // actions to the button that opens it, so as window shortcuts they would be bound twice in the
+    // popup and Qt would call both ambiguous and run neither: here they act only inside the open
+    // menu.
+    for (QAction* action : {settings, quit}) action->setShortcutContext(Qt::WidgetShortcut);
     connect(settings, &QAction::triggered, this, &InspectorHeader::settingsRequested);
     connect(quit, &QAction::triggered, this, &InspectorHeader::quitRequested);
 
@@ -87,8 +65,8 @@ InspectorHeader::InspectorHeader(int processors, std::uint64_t memoryBytes, QWid
 }
 
 void InspectorHeader::applyTheme(const InstrumentTheme& theme) {
-    gear_->setIcon(inkSymbol("gearshape", theme.ink));
-    menuButton_->setIcon(inkSymbol("ellipsis.circle", theme.ink));
+    gear_->setIcon(SystemSymbol::tinted("gearshape", theme.ink, symbolSize));
+    menuButton_->setIcon(SystemSymbol::tinted("ellipsis.circle", theme.ink, symbolSize));
     title_->setFont(theme.heading());
     // Qt 6.4 cannot ask for tabular figures; the desktop's UI fonts draw digits of one width anyway.
     caption_->setFont(captionFont(theme));

@@ -22,6 +22,7 @@
 #include "ui/inspector/NetworkSection.h"
 #include "ui/inspector/PanelColumn.h"
 #include "ui/inspector/PanelTexts.h"
+#include "ui/inspector/SlotLayout.h"
 #include "ui/inspector/SummaryLine.h"
 #include "ui/inspector/ViewControl.h"
 #include "ui/latency/LatencyView.h"
@@ -48,6 +49,8 @@ InspectorPanel::Machine InspectorPanel::Machine::current() {
 }
 
 InspectorPanel::InspectorPanel(Model* model, QWidget* parent) : InspectorPanel(model, Machine::current(), parent) {}
+
+InspectorPanel::~InspectorPanel() = default;
 
 InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     : QWidget(parent), model_(model), machine_(machine), theme_("Phosphor", false) {
@@ -89,6 +92,13 @@ InspectorPanel::InspectorPanel(Model* model, Machine machine, QWidget* parent)
     connect(column_, &PanelColumn::selectionRequested, this, &InspectorPanel::scrub);
     connect(column_, &PanelColumn::redrawRequested, pending_, qOverload<>(&QTimer::start));
     layout->addWidget(column_, 1);
+    wishPlace_ = new QWidget(this);
+    wishPlace_->setObjectName(QStringLiteral("wishPlace"));
+    auto* wishLayout = new QVBoxLayout(wishPlace_);
+    wishLayout->setContentsMargins(0, 0, 0, 0);
+    wishSlot_ = std::make_unique<SlotLayout>(wishLayout, 1);
+    wishPlace_->hide();
+    layout->addWidget(wishPlace_);
     buildGauges();
 
     issue_ = new QLabel(this);
@@ -159,6 +169,15 @@ void InspectorPanel::buildGauges() {
     // The saved row appears with the Model's next redraw; scroll to it then.
     connect(drafts_, &DraftState::changed, this, [this] {
         if (drafts_->scrollTarget() != scrolledTo_) pending_->start();
+        // The editor opens at the top of the column, wherever the user had scrolled to ("Edit
+        // recipe" on a lower gauge, a provider's recipe arriving): bring it into view, and again
+        // when it switches between its fields and the recipe text.
+        const std::optional<std::pair<int, bool>> editor =
+            drafts_->draft() ? std::optional(std::pair(drafts_->draftGeneration(), drafts_->editing())) : std::nullopt;
+        if (editor != editorShown_) {
+            editorShown_ = editor;
+            if (editor) column_->scrollToWhenPlaced([this]() -> QWidget* { return editor_; });
+        }
     });
 }
 
@@ -171,6 +190,11 @@ void InspectorPanel::showEvent(QShowEvent* event) {
     if (appeared_) return;
     appeared_ = true;
     if (initialWidget_) scrollToGauge(*initialWidget_);
+}
+
+void InspectorPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    drafts_->panelClosed();
 }
 
 void InspectorPanel::applyTheme() {
@@ -214,6 +238,7 @@ void InspectorPanel::refresh() {
     if (past) momentBar_->showPast(shown.selected->date, model_->history().back().date);
     momentBar_->setVisible(past);
     column_->showMoment(shown);
+    column_->showRecorderRefused(model_->recorderRefused());
     if (gauges_) gauges_->showMoment(model_->recipes(), shown.view, shown.history, shown.selected, shown.selection);
     if (drafts_->scrollTarget() != scrolledTo_) {
         scrolledTo_ = drafts_->scrollTarget();
@@ -241,7 +266,8 @@ void InspectorPanel::host(Place place, QWidget* widget) {
             column_->place(PanelColumn::Place::savedGauges, widget);
             break;
         case Place::wishArea:
-            column_->place(PanelColumn::Place::wishArea, widget);
+            wishSlot_->set(0, widget);
+            wishPlace_->setVisible(widget != nullptr);
             break;
         case Place::chipView:
             column_->cpu()->hostChipView(widget);
@@ -269,7 +295,7 @@ QWidget* InspectorPanel::hosted(Place place) const {
         case Place::savedGauges:
             return column_->placed(PanelColumn::Place::savedGauges);
         case Place::wishArea:
-            return column_->placed(PanelColumn::Place::wishArea);
+            return wishSlot_->at(0);
         case Place::chipView:
             return column_->cpu()->chipView();
         case Place::gpuReadout:

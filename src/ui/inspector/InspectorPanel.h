@@ -30,6 +30,7 @@ class MemorySection;
 class MomentBar;
 class NetworkSection;
 class PanelColumn;
+class SlotLayout;
 class ViewControl;
 
 // The inspector: for the Reading selected in the Model, one of five views chosen by a segmented
@@ -77,12 +78,14 @@ public:
         networkHandle,
         // Column, after the section: the saved gauge rows of the current view.
         savedGauges,
-        // Column, last: "Widget ideas" and the wish field.
+        // Below the column, outside it, so it stays in view however far the column scrolls:
+        // "Widget ideas" and the wish field.
         wishArea,
     };
 
     explicit InspectorPanel(Model* model, QWidget* parent = nullptr);
     InspectorPanel(Model* model, Machine machine, QWidget* parent = nullptr);
+    ~InspectorPanel() override;
 
     // Sets the Model's view and closes the gauge editor and the suggestion list; the way every
     // in-panel jump changes views.
@@ -135,6 +138,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildGauges();
@@ -155,6 +159,8 @@ private:
     MomentBar* momentBar_ = nullptr;
     ViewControl* views_ = nullptr;
     PanelColumn* column_ = nullptr;
+    QWidget* wishPlace_ = nullptr;
+    std::unique_ptr<SlotLayout> wishSlot_;
     QLabel* issue_ = nullptr;
     QLabel* footerStatus_ = nullptr;
     QLabel* footerDesign_ = nullptr;
@@ -166,6 +172,8 @@ private:
     std::optional<std::string> initialWidget_;
     bool appeared_ = false;
     std::optional<std::string> scrolledTo_;
+    // The recipe and mode the editor last opened with, so it is scrolled to once per opening.
+    std::optional<std::pair<int, bool>> editorShown_;
 };
 
 }  // namespace vantelo

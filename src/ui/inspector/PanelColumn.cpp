@@ -30,7 +30,6 @@ enum ColumnSlot {
     memorySlot,
     diskSlot,
     gaugesSlot,
-    wishSlot,
     columnSlots
 };
 
@@ -40,10 +39,8 @@ int slotOf(PanelColumn::Place place) {
             return editorSlot;
         case PanelColumn::Place::savedGauges:
             return gaugesSlot;
-        case PanelColumn::Place::wishArea:
-            return wishSlot;
     }
-    return wishSlot;
+    return gaugesSlot;
 }
 
 }  // namespace
@@ -67,11 +64,11 @@ PanelColumn::PanelColumn(QWidget* parent) : QScrollArea(parent) {
     auto* waiting = new QVBoxLayout(waiting_);
     waiting->setContentsMargins(0, 40, 0, 0);
     waiting->setSpacing(6);
-    auto* busy = new QProgressBar(waiting_);
-    busy->setRange(0, 0);  // indeterminate
-    busy->setTextVisible(false);
-    busy->setFixedSize(120, 6);
-    waiting->addWidget(busy, 0, Qt::AlignHCenter);
+    busy_ = new QProgressBar(waiting_);
+    busy_->setRange(0, 0);  // indeterminate
+    busy_->setTextVisible(false);
+    busy_->setFixedSize(120, 6);
+    waiting->addWidget(busy_, 0, Qt::AlignHCenter);
     waitingText_ = new QLabel(qs(waitingText), waiting_);
     waiting->addWidget(waitingText_, 0, Qt::AlignHCenter);
 
@@ -121,6 +118,11 @@ void PanelColumn::showMoment(const PanelMoment& m) {
     }
 }
 
+void PanelColumn::showRecorderRefused(bool refused) {
+    waitingText_->setText(qs(refused ? recorderRefusedText : waitingText));
+    busy_->setVisible(!refused);
+}
+
 void PanelColumn::applyTheme(const InstrumentTheme& theme) {
     viewport()->setAutoFillBackground(false);
     setTextColour(waitingText_, theme.muted);
@@ -131,7 +133,14 @@ void PanelColumn::applyTheme(const InstrumentTheme& theme) {
 void PanelColumn::scrollToWhenPlaced(std::function<QWidget*()> widget) {
     QTimer::singleShot(0, this, [this, widget = std::move(widget)] {
         body_->layout()->activate();
-        if (QWidget* target = widget()) ensureWidgetVisible(target, 0, 0);
+        QWidget* target = widget();
+        if (!target || !target->isVisibleTo(body_)) return;
+        const int top = target->mapTo(body_, QPoint(0, 0)).y();
+        const int bottom = top + target->height();
+        QScrollBar* bar = verticalScrollBar();
+        // Down only as far as shows its bottom, never past its top.
+        if (bottom > bar->value() + viewport()->height()) bar->setValue(bottom - viewport()->height());
+        if (top < bar->value()) bar->setValue(top);
     });
 }
 

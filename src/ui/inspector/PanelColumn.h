@@ -11,6 +11,7 @@
 #include "ui/theme/InstrumentTheme.h"
 
 class QLabel;
+class QProgressBar;
 
 namespace vantelo {
 
@@ -22,12 +23,12 @@ class PanelSection;
 class SystemRowsView;
 
 // The inspector's scrolling column: the place of the gauge editor, the view's sections (or the
-// wait for a first Reading), the saved gauges and the wish area, in that order. The sections are
-// built once and kept; the places take widgets built elsewhere.
+// wait for a first Reading) and the saved gauges, in that order. The sections are built once and
+// kept; the places take widgets built elsewhere.
 class PanelColumn : public QScrollArea {
     Q_OBJECT
 public:
-    enum class Place { gaugeEditor, savedGauges, wishArea };
+    enum class Place { gaugeEditor, savedGauges };
 
     explicit PanelColumn(QWidget* parent = nullptr);
     ~PanelColumn() override;
@@ -39,8 +40,12 @@ public:
     // Shows the sections of the moment's view, each with the moment; back to the top when the view
     // changed.
     void showMoment(const PanelMoment& moment);
+    // Without Readings: waiting for the recorder, or saying it cannot start (the panel's issue
+    // line says why).
+    void showRecorderRefused(bool refused);
     void applyTheme(const InstrumentTheme& theme);
-    // Once the layout has placed a widget that was only just made.
+    // Once the layout has placed a widget that was only just made: as much of it as fits, its top
+    // first.
     void scrollToWhenPlaced(std::function<QWidget*()> widget);
 
     CpuSection* cpu() const { return cpu_; }
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<SlotLayout> slots_;
     QWidget* waiting_ = nullptr;
     QLabel* waitingText_ = nullptr;
+    QProgressBar* busy_ = nullptr;
     SystemRowsView* systemRows_ = nullptr;
     CpuSection* cpu_ = nullptr;
     NetworkSection* network_ = nullptr;

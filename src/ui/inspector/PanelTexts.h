@@ -14,6 +14,7 @@ namespace vantelo {
 inline constexpr std::array<std::string_view, 5> inspectorViews{"Overview", "CPU", "Network", "Memory", "Disk Space"};
 
 inline constexpr std::string_view waitingText = "Waiting for the recorder…";
+inline constexpr std::string_view recorderRefusedText = "The recorder cannot start.";
 inline constexpr std::string_view designText = "2 s sampling · 15 min view · 24 h journal";
 
 inline constexpr std::string_view backToLiveText = "Back to live";

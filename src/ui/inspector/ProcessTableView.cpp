@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/charts/TableHeadingBar.h"
+#include "ui/theme/Accessibility.h"
 
 namespace vantelo {
 
@@ -64,6 +65,7 @@ private:
 };
 
 ProcessTableView::ProcessTableView(QWidget* parent) : QWidget(parent) {
+    readAsReadout(this, QAccessible::Table);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -82,10 +84,12 @@ void ProcessTableView::setTable(ProcessTable table) {
     table_ = std::move(table);
     heading_->setTitle(QString::fromStdString(table_.title));
     rows_->setRows(table_.rows);
-    QString description;
+    // One element to a reader: the table's title, then each row's figures in words.
+    setAccessibleName(QString::fromStdString(table_.title));
+    QStringList rows;
     for (const ProcessTable::Row& row : table_.rows)
-        description += QString::fromStdString(row.name + " " + row.pid + " " + row.cpu + " " + row.resident + "\n");
-    setAccessibleDescription(description);
+        rows << QString::fromStdString(row.name + ", process " + row.pid + ", " + row.cpu + ", " + row.resident);
+    setAccessibleDescription(rows.join(QStringLiteral("; ")));
 }
 
 void ProcessTableView::applyTheme(const InstrumentTheme& theme, const QFont& font) {

@@ -11,7 +11,9 @@
 
 #include "findings/Signal.h"
 #include "ui/inspector/SummaryLine.h"
+#include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
+#include "ui/theme/PassingWheel.h"
 
 namespace vantelo {
 
@@ -21,13 +23,27 @@ public:
     static constexpr int gap = 6;
     static constexpr int rowGap = 3;
 
-    explicit Rows(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    explicit Rows(QWidget* parent) : QWidget(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        readAsReadout(this, QAccessible::StaticText);
+        setAccessibleName(QStringLiteral("Signals at the cursor"));
+    }
 
     void setContent(const MinuteEvidence* evidence, int index, const InstrumentTheme& theme) {
         evidence_ = evidence;
         index_ = index;
         theme_ = &theme;
         setFixedHeight(int(allSignals.size()) * (rowHeight() + rowGap) - rowGap);
+        // What the value column says, row by row.
+        QStringList values;
+        for (Signal signal : allSignals)
+            values << QString::fromUtf8(signalLabel(signal).data()) + QStringLiteral(" ") +
+                          QString::fromStdString(signalText(signal, evidence->values(signal)[std::size_t(index)]));
+        const QString description = values.join(QStringLiteral(", "));
+        if (description != accessibleDescription()) {
+            setAccessibleDescription(description);
+            announceDescription(this);
+        }
         update();
     }
 
@@ -120,6 +136,11 @@ RecentMinuteView::RecentMinuteView(QWidget* parent) : QWidget(parent) {
     slider_->setPageStep(5);
     slider_->setValue(MinuteEvidence::slotCount - 1);
     slider_->setAccessibleName(QStringLiteral("Inspect sample"));
+    // The section sits in a scrolling column: a wheel passing over the slider scrolls the page
+    // instead of freezing the minute.
+    passWheelUnlessFocused(slider_);
+    // Its position is a slot number; a reader says the moment instead.
+    readValueAsDescription(slider_);
     latest_ = new QLabel(this);
     latest_->setObjectName(QStringLiteral("minuteLatest"));
     sliderRow->addWidget(earlier_);
@@ -205,7 +226,10 @@ void RecentMinuteView::render() {
     }
     const QString time = QString::fromStdString(shown_.timeText(index));
     time_->setText(time);
-    slider_->setAccessibleDescription(time);
+    if (slider_->accessibleDescription() != time) {
+        slider_->setAccessibleDescription(time);
+        announceDescription(slider_);
+    }
     resume_->setVisible(minute_.frozen());
     latest_->setText(QString::fromUtf8(minute_.latestLabel().data(), qsizetype(minute_.latestLabel().size())));
     rows_->setContent(&shown_, index, theme_);

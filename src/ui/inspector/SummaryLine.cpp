@@ -3,12 +3,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {
 
 SummaryLine::SummaryLine(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("row"));
+    // One element to a reader: "Swap used", then its value.
+    readAsReadout(this, QAccessible::StaticText);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -26,6 +29,11 @@ SummaryLine::SummaryLine(QWidget* parent) : QWidget(parent) {
 void SummaryLine::setRow(const SummaryRow& row) {
     label_->setText(QString::fromStdString(row.label));
     value_->setText(QString::fromStdString(row.value));
+    setAccessibleName(label_->text());
+    if (accessibleDescription() != value_->text()) {
+        setAccessibleDescription(value_->text());
+        announceDescription(this);
+    }
 }
 
 void SummaryLine::applyTheme(const InstrumentTheme& theme, const QFont& font) {

@@ -6,9 +6,9 @@
 
 #include "ui/theme/InstrumentTheme.h"
 
-class QButtonGroup;
-
 namespace vantelo {
+
+class SegmentedControl;
 
 // The segmented control of the inspector's five views. A view outside the list checks no segment.
 class ViewControl : public QWidget {
@@ -25,7 +25,7 @@ signals:
     void viewChosen(const std::string& view);
 
 private:
-    QButtonGroup* views_ = nullptr;
+    SegmentedControl* segments_ = nullptr;
 };
 
 }  // namespace vantelo

@@ -93,11 +93,15 @@ void LatencyView::setTheme(const InstrumentTheme& theme) {
     const QFont body = bodyFont(theme);
     setFont(body);
     switch_->setFont(body);
-    // A small pill that fills with the trace colour when on, readable on every paper.
-    switch_->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 20px; height: 10px; border-radius: 6px;"
+    // A small pill that fills with the trace colour when on, readable on every paper. A style sheet
+    // gives the box the application's palette, not the panel's: its text colour is named here too,
+    // or the label is drawn near black on the dark papers.
+    switch_->setStyleSheet(QStringLiteral("QCheckBox { color: %4; spacing: 6px; }"
+                                          "QCheckBox::indicator { width: 20px; height: 10px; border-radius: 6px;"
                                           " border: 1px solid %1; background: %2; }"
-                                          "QCheckBox::indicator:checked { background: %3; border-color: %3; }")
-                               .arg(theme.rule.name(), theme.well.name(), theme.trace.name()));
+                                          "QCheckBox::indicator:checked { background: %3; border-color: %3; }"
+                                          "QCheckBox:focus { text-decoration: underline; }")
+                               .arg(theme.muted.name(), theme.well.name(), theme.trace.name(), theme.ink.name()));
     const QFont caption = captionFont(theme);
     time_->setFont(caption);
     help_->setFont(caption);

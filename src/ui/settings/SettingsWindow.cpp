@@ -1,7 +1,6 @@
 #include "ui/settings/SettingsWindow.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -20,13 +19,18 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "base/Failure.h"
 #include "probes/ChipHardware.h"
 #include "ui/chip/ChipView.h"
 #include "ui/settings/Autostart.h"
 #include "ui/settings/ThemeTile.h"
+#include "ui/status/SystemSymbol.h"
+#include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
+#include "ui/theme/DropDown.h"
+#include "ui/theme/SegmentedControl.h"
 
 namespace vantelo {
 namespace {
@@ -35,6 +39,12 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 const char* const builtInPins[] = {"CPU", "Network", "Memory", "Disk Space"};
 const char* const appearances[] = {"System", "Light", "Dark"};
+struct Pane {
+    const char* label;
+    const char* symbol;
+};
+const Pane panes[] = {{"Appearance", "paintpalette"}, {"Menu Bar", "menubar.rectangle"}, {"Wishes", "wand.and.stars"}};
+constexpr int tabSymbolSize = 16;
 struct Choice {
     const char* label;
     const char* value;
@@ -54,6 +64,8 @@ public:
         setMinimumHeight(int(ThemeTile::minimumHeight));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCheckable(true);
+        // One palette of four: a choice, not a switch.
+        readAsRadioButton(this);
     }
     ThemeTile look() const { return {InstrumentTheme(palette_, dark_), isChecked()}; }
     void present(bool dark, bool chosen, const Model& model, bool live) {
@@ -90,7 +102,7 @@ private:
 // The chip meter preview: the full chip view on a rounded ground, while a Reading exists.
 class ChipPreview : public QWidget {
 public:
-    static constexpr int inset = 8;
+    static constexpr int inset = 6;
     explicit ChipPreview(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("chipPreview"));
         auto* layout = new QHBoxLayout(this);
@@ -169,10 +181,10 @@ SettingsWindow::SettingsWindow(Model& model)
     layout->setContentsMargins(0, 0, 0, 0);
     tabs_ = new QTabWidget(this);
     tabs_->setDocumentMode(true);
-    tabs_->addTab(appearancePane(), QIcon::fromTheme(QStringLiteral("preferences-desktop-theme")),
-                  QStringLiteral("Appearance"));
-    tabs_->addTab(menuBarPane(), QIcon::fromTheme(QStringLiteral("preferences-system")), QStringLiteral("Menu Bar"));
-    tabs_->addTab(wishesPane(), QIcon::fromTheme(QStringLiteral("tools-wizard")), QStringLiteral("Wishes"));
+    tabs_->setIconSize(QSize(tabSymbolSize, tabSymbolSize));
+    tabs_->addTab(appearancePane(), QString::fromUtf8(panes[0].label));
+    tabs_->addTab(menuBarPane(), QString::fromUtf8(panes[1].label));
+    tabs_->addTab(wishesPane(), QString::fromUtf8(panes[2].label));
     layout->addWidget(tabs_);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -182,8 +194,10 @@ SettingsWindow::SettingsWindow(Model& model)
 
 QVBoxLayout* SettingsWindow::paneLayout(QWidget* pane, const char* name) {
     auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(20, 16, 20, 16);
-    layout->setSpacing(10);
+    // Close enough that the Appearance pane, with two rows of cores in its preview, fits the fixed
+    // window without a scroll bar.
+    layout->setContentsMargins(20, 12, 20, 10);
+    layout->setSpacing(6);
     auto* heading = new QLabel(QString::fromUtf8(name), pane);
     heading->setObjectName(QStringLiteral("heading"));
     headings_.push_back(heading);
@@ -202,27 +216,24 @@ QWidget* SettingsWindow::appearancePane() {
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("appearance"));
     QVBoxLayout* layout = paneLayout(pane, "Appearance");
-    auto* form = new QFormLayout;
-    auto* picker = new QWidget(pane);
-    picker->setObjectName(QStringLiteral("appearancePicker"));
-    auto* segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    appearance_ = new QButtonGroup(this);
-    for (const char* name : appearances) {
-        auto* segment = new QToolButton(picker);
-        segment->setText(QString::fromUtf8(name));
-        segment->setObjectName(QString::fromUtf8(name));
-        segment->setCheckable(true);
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        appearance_->addButton(segment);
-        segments->addWidget(segment);
-        connect(segment, &QToolButton::clicked, this, [this, name] {
-            if (model_) model_->setAppearance(name);
-        });
-    }
-    form->addRow(QStringLiteral("Appearance"), picker);
-    layout->addLayout(form);
+    std::vector<QString> labels;
+    for (const char* name : appearances) labels.push_back(QString::fromUtf8(name));
+    appearance_ = new SegmentedControl(labels, pane);
+    appearance_->setObjectName(QStringLiteral("appearancePicker"));
+    appearance_->setAccessibleName(QStringLiteral("Appearance"));
+    appearance_->setFixedWidth(270);
+    connect(appearance_, &SegmentedControl::chosenByUser, this, [this](int index) {
+        if (model_) model_->setAppearance(appearances[index]);
+    });
+    // The picker is labelled by the pane's heading, on the heading's line: a row of its own would
+    // say "Appearance" twice and push the chip preview below the window's fixed height.
+    QLayoutItem* heading = layout->takeAt(0);
+    auto* top = new QHBoxLayout;
+    top->addWidget(heading->widget());
+    delete heading;
+    top->addStretch(1);
+    top->addWidget(appearance_);
+    layout->insertLayout(0, top);
 
     layout->addWidget(new QLabel(QStringLiteral("Theme"), pane));
     tiles_ = new QWidget(pane);
@@ -320,23 +331,63 @@ QWidget* SettingsWindow::wishesPane() {
     openFiles->setObjectName(QStringLiteral("openGaugeFiles"));
     auto* reload = new QPushButton(QStringLiteral("Reload files"), pane);
     reload->setObjectName(QStringLiteral("reloadFiles"));
-    connect(openFiles, &QPushButton::clicked, this, [this] {
-        if (model_) QDesktopServices::openUrl(QUrl::fromLocalFile(qs(model_->recipesDirectory().string())));
-    });
-    connect(reload, &QPushButton::clicked, this, [this] {
-        if (!model_) return;
-        try {
-            model_->reloadRecipes();
-        } catch (const Failure& failure) {
-            model_->setIssue(failure.errorDescription);
-        }
-    });
+    connect(openFiles, &QPushButton::clicked, this, &SettingsWindow::openFiles);
+    connect(reload, &QPushButton::clicked, this, &SettingsWindow::reloadFiles);
     buttons->addWidget(openFiles);
     buttons->addWidget(reload);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    filesStatus_ = new QLabel(pane);
+    filesStatus_->setObjectName(QStringLiteral("gaugeFilesStatus"));
+    filesStatus_->setWordWrap(true);
+    filesStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    filesStatus_->hide();
+    layout->addWidget(filesStatus_);
     layout->addStretch(1);
     return pane;
+}
+
+void SettingsWindow::reloadFiles() {
+    if (!model_) return;
+    // The popup that would show the Model's issue closed when this window opened: the outcome is
+    // told here too.
+    try {
+        const std::vector<std::string> invalid = model_->reloadRecipes();
+        if (invalid.empty()) {
+            const std::size_t count = model_->recipes().size();
+            showFilesStatus(QStringLiteral("Reloaded %1 gauge file%2.").arg(qulonglong(count)).arg(QLatin1String(count == 1 ? "" : "s")), false);
+        } else {
+            showFilesStatus(qs(model_->issue().value_or("")), true);
+        }
+    } catch (const Failure& failure) {
+        model_->setIssue(failure.errorDescription);
+        showFilesStatus(qs(failure.errorDescription.value_or("")), true);
+    }
+}
+
+void SettingsWindow::openFiles() {
+    if (!model_) return;
+    const std::filesystem::path folder = model_->recipesDirectory();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder.string())))) {
+        filesStatus_->hide();
+        return;
+    }
+    showFilesStatus(qs("No file browser could be started for " + folder.string() +
+                       ". Open that folder yourself, or install xdg-utils."),
+                    true);
+}
+
+void SettingsWindow::showFilesStatus(const QString& text, bool problem) {
+    filesStatus_->setText(text);
+    filesStatus_->setProperty("problem", problem);
+    tintStatus();
+    filesStatus_->show();
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A closed window's last answer no longer holds when it opens again.
+    filesStatus_->hide();
 }
 
 void SettingsWindow::rebuildPins() {
@@ -373,20 +424,41 @@ void SettingsWindow::showEvent(QShowEvent* event) {
     refresh();
 }
 
+void SettingsWindow::applyTheme() {
+    setPalette(widgetPalette(theme_, QApplication::palette()));
+    const QFont body = bodyFont(theme_);
+    setFont(body);
+    for (QLabel* heading : headings_) heading->setFont(theme_.heading());
+    for (int i = 0; i < tabs_->count(); ++i)
+        tabs_->setTabIcon(i, SystemSymbol::tinted(panes[i].symbol, theme_.ink, tabSymbolSize));
+    appearance_->applyTheme(theme_, SegmentedControl::tintFor(theme_), body);
+    for (QComboBox* box : {cpuStyle_, trayIcons_, provider_}) styleDropDown(box, theme_, body);
+    filesStatus_->setFont(captionFont(theme_));
+    tintStatus();
+}
+
+void SettingsWindow::tintStatus() {
+    const QColor colour = filesStatus_->property("problem").toBool() ? theme_.secondary : theme_.muted;
+    filesStatus_->setPalette(withTextColour(filesStatus_->palette(), colour));
+}
+
 void SettingsWindow::refresh() {
     if (!model_) return;
-    theme_ = activeTheme(model_->palette(), model_->appearance());
-    setPalette(widgetPalette(theme_, QApplication::palette()));
-    setFont(bodyFont(theme_));
-    for (QLabel* heading : headings_) heading->setFont(theme_.heading());
+    InstrumentTheme theme = activeTheme(model_->palette(), model_->appearance());
+    // Readings arrive every two seconds; the styles change only with the palette.
+    if (!themed_ || !(theme == theme_)) {
+        theme_ = std::move(theme);
+        themed_ = true;
+        applyTheme();
+    }
 
     // An appearance outside the list draws light, so the picker says so.
     const std::string& mode = model_->appearance();
     const std::string shown = mode == "System" || mode == "Dark" ? mode : "Light";
-    for (QAbstractButton* segment : appearance_->buttons()) {
-        const QSignalBlocker block(segment);
-        segment->setChecked(segment->text().toStdString() == shown);
-    }
+    int chosen = -1;
+    for (int i = 0; i < int(std::size(appearances)); ++i)
+        if (shown == appearances[i]) chosen = i;
+    appearance_->setChosen(chosen);
     const bool dark = prefersDark(mode);
     // A hidden window keeps its last chip views; showing it brings them up to date.
     const bool live = isVisible();

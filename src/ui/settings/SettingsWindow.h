@@ -7,7 +7,6 @@
 #include "model/Model.h"
 #include "ui/theme/InstrumentTheme.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,6 +14,8 @@ class QTabWidget;
 class QVBoxLayout;
 
 namespace vantelo {
+
+class SegmentedControl;
 
 // "Vantelo Settings": three panes that write each choice to the Model at once. One window serves
 // every opening; closing it only hides it, so the tab last chosen is still chosen next time.
@@ -33,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     explicit SettingsWindow(Model& model);
@@ -43,12 +45,18 @@ private:
     QVBoxLayout* paneLayout(QWidget* pane, const char* name);
     void rebuildPins();
     void refresh();
+    void applyTheme();
+    void tintStatus();
+    void reloadFiles();
+    void openFiles();
+    void showFilesStatus(const QString& text, bool problem);
 
     QPointer<Model> model_;
     InstrumentTheme theme_;
+    bool themed_ = false;
     QTabWidget* tabs_ = nullptr;
     std::vector<QLabel*> headings_;
-    QButtonGroup* appearance_ = nullptr;
+    SegmentedControl* appearance_ = nullptr;
     QWidget* tiles_ = nullptr;
     QLabel* previewTitle_ = nullptr;
     QWidget* preview_ = nullptr;
@@ -58,6 +66,8 @@ private:
     std::vector<std::string> pinItems_;
     QCheckBox* login_ = nullptr;
     QComboBox* provider_ = nullptr;
+    // What the last press of a gauge-file button came to; cleared when the window closes.
+    QLabel* filesStatus_ = nullptr;
 };
 
 }  // namespace vantelo

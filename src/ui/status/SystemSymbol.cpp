@@ -15,7 +15,8 @@ struct Known {
     std::string_view theme;
 };
 
-constexpr std::array<Known, 8> known{{
+// An empty theme name: no icon theme has a fitting one-colour icon, so ours is always drawn.
+constexpr std::array<Known, 11> known{{
     {"wifi", "network-wireless-symbolic"},
     {"cable.connector.horizontal", "network-wired-symbolic"},
     {"network", "network-workgroup-symbolic"},
@@ -24,6 +25,9 @@ constexpr std::array<Known, 8> known{{
     {"gauge.with.dots.needle.50percent", "utilities-system-monitor-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"ellipsis.circle", "view-more-symbolic"},
+    {"paintpalette", ""},
+    {"menubar.rectangle", ""},
+    {"wand.and.stars", ""},
 }};
 
 // A template keeps only the alpha channel, so a full-colour icon (which the theme lookup may hand
@@ -78,7 +82,28 @@ std::optional<std::string> SystemSymbol::themeName(std::string_view name) {
 std::optional<SystemSymbol> SystemSymbol::named(std::string_view name) {
     const auto theme = themeName(name);
     if (!theme) return std::nullopt;
-    return SystemSymbol(std::string(name), usableThemeIcon(*theme));
+    return SystemSymbol(std::string(name), theme->empty() ? QIcon() : usableThemeIcon(*theme));
+}
+
+QIcon SystemSymbol::tinted(std::string_view name, const QColor& colour, int size) {
+    QIcon icon;
+    const std::optional<SystemSymbol> symbol = named(name);
+    if (!symbol) return icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        symbol->draw(painter, QRectF(1, 1, size - 2, size - 2));
+        // A theme's icon keeps its own colour; only its shape is wanted.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(0, 0, size, size), colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QSizeF SystemSymbol::naturalSize() const {
@@ -189,6 +214,44 @@ void SystemSymbol::drawOwn(QPainter& painter) const {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
         painter.drawPath(disc.subtracted(dots));
+    } else if (name_ == "paintpalette") {
+        // A painter's palette: a disc with a thumb hole and four wells of paint cut out.
+        QPainterPath board;
+        board.addEllipse(QPointF(6, 6), 5.6, 5.0);
+        QPainterPath holes;
+        holes.addEllipse(QPointF(7.9, 8.1), 1.35, 1.2);
+        for (QPointF well : {QPointF(3.3, 5.6), QPointF(4.6, 3.1), QPointF(7.4, 2.8), QPointF(9.2, 4.9)})
+            holes.addEllipse(well, 0.95, 0.95);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawPath(board.subtracted(holes));
+    } else if (name_ == "menubar.rectangle") {
+        // A screen with its menu bar filled in along the top.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(painter, 1.2));
+        painter.drawRoundedRect(QRectF(1, 2, 10, 8), 1.2, 1.2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.drawRect(QRectF(1.4, 2.4, 9.2, 2.2));
+    } else if (name_ == "wand.and.stars") {
+        // A wand across the box and three sparkles above it.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(strokePen(painter, 1.6));
+        painter.drawLine(QPointF(1.4, 10.6), QPointF(7.2, 4.8));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        auto sparkle = [&](QPointF c, double r) {
+            QPainterPath star;
+            star.moveTo(c.x(), c.y() - r);
+            star.quadTo(c, QPointF(c.x() + r, c.y()));
+            star.quadTo(c, QPointF(c.x(), c.y() + r));
+            star.quadTo(c, QPointF(c.x() - r, c.y()));
+            star.quadTo(c, QPointF(c.x(), c.y() - r));
+            painter.drawPath(star);
+        };
+        sparkle(QPointF(9.3, 2.7), 2.6);
+        sparkle(QPointF(10.2, 8.1), 1.6);
+        sparkle(QPointF(4.4, 1.9), 1.6);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QRectF>
 #include <QSizeF>
@@ -18,7 +19,11 @@ class SystemSymbol {
 public:
     static std::optional<SystemSymbol> named(std::string_view name);
     // The freedesktop icon name tried first, e.g. "network-wireless-symbolic".
+    // Empty when no theme is asked: the symbol is always our own drawing.
     static std::optional<std::string> themeName(std::string_view name);
+    // The symbol as a `size`-point icon in one colour, at 1× and 2×: a desktop icon in its own
+    // colours can vanish on a dark palette. Empty for names we do not know.
+    static QIcon tinted(std::string_view name, const QColor& colour, int size);
 
     const std::string& name() const { return name_; }
     bool fromTheme() const { return !icon_.isNull(); }

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 namespace vantelo {
 
@@ -25,6 +27,15 @@ FontDesign bodyDesign(const InstrumentTheme& theme) {
 QFont bodyFont(const InstrumentTheme& theme) { return themeFont(bodyDesign(theme), 12, QFont::Normal); }
 
 QFont captionFont(const InstrumentTheme& theme) { return themeFont(bodyDesign(theme), 10, QFont::Normal); }
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 QPalette withTextColour(QPalette p, const QColor& colour) {
     p.setColor(QPalette::WindowText, colour);

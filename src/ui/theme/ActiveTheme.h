@@ -19,6 +19,10 @@ QFont bodyFont(const InstrumentTheme& theme);
 // Secondary lines, captions and system rows.
 QFont captionFont(const InstrumentTheme& theme);
 
+// How far apart two colours read, from 1 (the same) to 21 (black on white), by their relative
+// luminance in sRGB.
+double contrastRatio(const QColor& a, const QColor& b);
+
 // `base` with the colour that labels and buttons draw their text in replaced.
 QPalette withTextColour(QPalette base, const QColor& colour);
 

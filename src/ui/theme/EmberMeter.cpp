@@ -69,8 +69,7 @@ void EmberMeter::draw(QPainter& painter, QSizeF canvas) const {
         painter.setPen(pen);
         painter.drawLine(s.line);
     };
-    // The dial's centre lies below the canvas: keep the needle's foot inside it. The outer labels
-    // may overhang the card a little, as they do at the ends of the arc.
+    // The dial's centre lies below the canvas: keep the needle's foot inside it.
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), canvas));
     for (const Stroke& t : ticks(canvas)) stroke(t);
@@ -87,8 +86,11 @@ void EmberMeter::draw(QPainter& painter, QSizeF canvas) const {
     const QFontMetricsF metrics(font);
     for (const Label& l : labels(canvas)) {
         const double w = metrics.horizontalAdvance(l.text);
+        // Centred on its point, but never over the card's edge: "100" sits so near the right end
+        // that a wide serif face would lose its last digit there.
+        const double left = std::clamp(l.centre.x() - w / 2, 1.0, std::max(1.0, canvas.width() - 1 - w));
         // Centre the label's cap height on its point, as the figures carry no descenders.
-        painter.drawText(QPointF(l.centre.x() - w / 2, l.centre.y() + metrics.capHeight() / 2), l.text);
+        painter.drawText(QPointF(left, l.centre.y() + metrics.capHeight() / 2), l.text);
     }
     painter.restore();
 }

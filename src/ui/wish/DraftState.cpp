@@ -417,6 +417,8 @@ std::optional<std::string> DraftState::store(const Recipe& recipe, const std::op
     }
 }
 
+void DraftState::panelClosed() { settleFailure(); }
+
 void DraftState::settleFailure() {
     if (model_ && model_->customWish().asFailed()) model_->setCustomWish(CustomWish::idle());
 }

@@ -112,6 +112,11 @@ public:
 
     void setScrollTarget(std::optional<std::string> id);
 
+    // The panel was on screen and has closed. A provider's failure it showed has been read and no
+    // longer holds: the next opening starts without it. One that arrives while the panel is closed
+    // waits for the next opening.
+    void panelClosed();
+
 signals:
     void changed();
 

@@ -3,10 +3,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/theme/Accessibility.h"
+
 namespace vantelo {
 
 SuggestionList::SuggestionList(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("suggestions"));
+    // Read as one list whose description is the highlighted idea, the one Return takes.
+    readAsReadout(this, QAccessible::List);
     setAccessibleName(QStringLiteral("Ideas"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -17,8 +21,12 @@ void SuggestionList::setItems(std::vector<QString> items, int highlighted) {
     const bool resized = items.size() != items_.size();
     items_ = std::move(items);
     highlighted_ = highlighted;
-    if (highlighted_ >= 0 && highlighted_ < int(items_.size()))
-        setAccessibleDescription(items_[std::size_t(highlighted_)]);
+    const QString marked = highlighted_ >= 0 && highlighted_ < int(items_.size()) ? items_[std::size_t(highlighted_)]
+                                                                                  : QString();
+    if (marked != accessibleDescription()) {
+        setAccessibleDescription(marked);
+        announceDescription(this);
+    }
     if (resized) {
         setFixedHeight(rowHeight() * int(items_.size()));
         updateGeometry();

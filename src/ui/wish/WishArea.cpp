@@ -8,10 +8,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "record/NumberText.h"
+#include "ui/status/SystemSymbol.h"
 #include "ui/theme/ActiveTheme.h"
 #include "ui/wish/DraftState.h"
 #include "ui/wish/QtText.h"
@@ -27,6 +30,20 @@ QLabel* textLine(const QString& text, const char* name, QWidget* parent) {
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// A frameless vertical scroller around `content`, showing at most what its owner allows.
+QScrollArea* rowsScroller(QWidget* content, const char* name, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QString::fromLatin1(name));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 QPushButton* captionButton(const QString& text, const char* name, QWidget* parent) {
@@ -65,11 +82,7 @@ WishArea::WishArea(DraftState* state, QWidget* parent) : QWidget(parent), state_
     ideas_ = new QToolButton(this);
     ideas_->setObjectName(QStringLiteral("ideas"));
     ideas_->setText(QStringLiteral("Ideas"));
-    const QIcon wand = QIcon::fromTheme(QStringLiteral("tools-wizard"));
-    if (!wand.isNull()) {
-        ideas_->setIcon(wand);
-        ideas_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
+    ideas_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ideas_->setToolTip(QStringLiteral("Browse widget ideas"));
     ideas_->setFocusPolicy(Qt::TabFocus);
     connect(ideas_, &QToolButton::clicked, state_, &DraftState::ideas);
@@ -98,9 +111,10 @@ WishArea::WishArea(DraftState* state, QWidget* parent) : QWidget(parent), state_
     row->addWidget(submit_);
     layout->addLayout(row);
 
-    list_ = new SuggestionList(this);
+    list_ = new SuggestionList;
     connect(list_, &SuggestionList::chosen, state_, &DraftState::choose);
-    layout->addWidget(list_);
+    listScroll_ = rowsScroller(list_, "suggestionScroll", this);
+    layout->addWidget(listScroll_);
     ask_ = captionButton(QString(), "askProvider", this);
     connect(ask_, &QPushButton::clicked, state_, [this] { state_->submit(true); });
     layout->addWidget(ask_, 0, Qt::AlignLeft);
@@ -145,7 +159,7 @@ void WishArea::buildPreview(QVBoxLayout* layout) {
     connect(chooseFile_, &QPushButton::clicked, state_, [this] { state_->pickFile(this); });
     box->addWidget(chooseFile_, 0, Qt::AlignLeft);
 
-    fields_ = new QWidget(preview_);
+    fields_ = new QWidget;
     fields_->setObjectName(QStringLiteral("previewFields"));
     fieldRows_ = new QVBoxLayout(fields_);
     fieldRows_->setContentsMargins(0, 0, 0, 0);
@@ -154,7 +168,8 @@ void WishArea::buildPreview(QVBoxLayout* layout) {
     connect(fieldGroup_, &QButtonGroup::buttonClicked, state_, [this](QAbstractButton* button) {
         state_->setPreviewField(button->property("field").toString().toStdString());
     });
-    box->addWidget(fields_);
+    fieldsScroll_ = rowsScroller(fields_, "previewFieldScroll", preview_);
+    box->addWidget(fieldsScroll_);
 
     auto* unitRow = new QHBoxLayout;
     auto* unitLabel = new QLabel(QStringLiteral("Unit"), preview_);
@@ -186,6 +201,7 @@ void WishArea::setTheme(const InstrumentTheme& theme) {
     theme_ = theme;
     const QFont caption = captionFont(theme);
     heading_->setFont(theme.heading());
+    ideas_->setIcon(SystemSymbol::tinted("wand.and.stars", theme.ink, 14));
     for (QWidget* w : std::initializer_list<QWidget*>{hint_, ask_, noMatch_, progressText_, problem_, previewDetail_})
         w->setFont(caption);
     tintText(hint_, theme.muted);
@@ -219,11 +235,7 @@ void WishArea::sync() {
     submit_->setVisible(!asking);
 
     const bool open = state_->suggesting();
-    std::vector<QString> items;
-    if (open)
-        for (const Suggestion& suggestion : state_->shown()) items.push_back(qs(suggestion.text));
-    list_->setVisible(open && !items.empty());
-    list_->setItems(std::move(items), state_->highlighted());
+    syncList();
 
     const std::string provider = state_->model() ? state_->model()->provider() : std::string();
     ask_->setText(qs("Ask " + provider + " for this wish"));
@@ -244,6 +256,26 @@ void WishArea::sync() {
     problem_->setText(qs(problem));
     problem_->setVisible(!problem.empty());
     syncPreview();
+}
+
+void WishArea::syncList() {
+    const bool open = state_->suggesting();
+    std::vector<QString> items;
+    if (open)
+        for (const Suggestion& suggestion : state_->shown()) items.push_back(qs(suggestion.text));
+    const int rows = std::min(int(items.size()), listRows);
+    listScroll_->setVisible(rows > 0);
+    list_->setItems(std::move(items), state_->highlighted());
+    const int row = list_->rowHeight();
+    listScroll_->setFixedHeight(rows * row);
+    if (rows == 0) return;
+    // The highlight stays in the rows shown, however far the arrow keys take it.
+    listScroll_->widget()->resize(listScroll_->viewport()->width(), row * int(list_->items().size()));
+    const int top = std::max(0, list_->highlighted()) * row;
+    QScrollBar* bar = listScroll_->verticalScrollBar();
+    bar->setRange(0, std::max(0, row * int(list_->items().size()) - rows * row));
+    if (top < bar->value()) bar->setValue(top);
+    if (top + row > bar->value() + rows * row) bar->setValue(top + row - rows * row);
 }
 
 void WishArea::syncPreview() {
@@ -274,7 +306,12 @@ void WishArea::syncPreview() {
             fieldRows_->addWidget(option);
         }
     }
-    fields_->setVisible(!fields.empty());
+    fieldsScroll_->setVisible(!fields.empty());
+    if (!fields.empty()) {
+        fields_->adjustSize();
+        const int each = fields_->sizeHint().height() / int(fields.size());
+        fieldsScroll_->setFixedHeight(std::min(fields_->sizeHint().height(), each * fieldRows));
+    }
     const auto& chosen = state_->previewField();
     for (QAbstractButton* button : fieldGroup_->buttons())
         button->setChecked(chosen && button->property("field").toString() == qs(*chosen));

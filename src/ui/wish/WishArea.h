@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -21,10 +22,14 @@ class WishField;
 
 // Where new gauges are drafted: the wish field with its local suggestions, the provider's
 // progress and failure, and the preview of a file-value gauge. Its widgets live as long as the
-// area, so the field keeps its caret while the panel redraws.
+// area, so the field keeps its caret while the panel redraws. The suggestions and the preview's
+// fields scroll within a few rows, so the area stays short enough to sit below the panel's column.
 class WishArea : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int listRows = 5;
+    static constexpr int fieldRows = 4;
+
     explicit WishArea(DraftState* state, QWidget* parent = nullptr);
 
     void setTheme(const InstrumentTheme& theme);
@@ -36,6 +41,7 @@ public:
 
 private:
     void buildPreview(QVBoxLayout* layout);
+    void syncList();
     void syncPreview();
 
     DraftState* state_;
@@ -47,6 +53,7 @@ private:
     WishField* field_ = nullptr;
     QToolButton* submit_ = nullptr;
     SuggestionList* list_ = nullptr;
+    QScrollArea* listScroll_ = nullptr;
     QPushButton* ask_ = nullptr;
     QLabel* noMatch_ = nullptr;
     QWidget* progress_ = nullptr;
@@ -59,6 +66,7 @@ private:
     QLabel* previewDetail_ = nullptr;
     QPushButton* chooseFile_ = nullptr;
     QWidget* fields_ = nullptr;
+    QScrollArea* fieldsScroll_ = nullptr;
     QVBoxLayout* fieldRows_ = nullptr;
     QButtonGroup* fieldGroup_ = nullptr;
     QLineEdit* unit_ = nullptr;

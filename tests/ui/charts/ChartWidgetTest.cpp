@@ -123,7 +123,9 @@ TEST(NetworkProcessesWidget, ASampleEighteenSecondsOldBelongsToAnotherMoment) {
     EXPECT_EQ(rows[0]->name(), "firefox");
     EXPECT_EQ(rows[0]->downText(), "↓ 1.2 MB/s");
     EXPECT_EQ(rows[0]->upText(), "↑ 41.0 KB/s");
-    EXPECT_EQ(rows[1]->accessibleName(), "ssh, download 0 B/s, upload 512 B/s");
+    // Named by the process, its figures said in words.
+    EXPECT_EQ(rows[1]->accessibleName(), "ssh");
+    EXPECT_EQ(rows[1]->accessibleDescription(), "ssh, download 0 B/s, upload 512 B/s");
     list.setSample(std::nullopt, t0);
     EXPECT_TRUE(list.rows().empty());
 }

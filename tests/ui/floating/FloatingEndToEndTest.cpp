@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "e2e/XDisplay.h"
 #include "support/TempDir.h"
@@ -59,7 +60,7 @@ protected:
                                     "/bench'); from cli_history import write_journal; write_journal('" +
                                     (dir / "data" / "History").string() + "', 300, time.time())\"";
         ASSERT_EQ(std::system(journal.c_str()), 0);
-        preparedJournal = journalSize();
+        preparedJournal = newestHour();
         // A saved gauge in the Network view, short enough for its row to show without scrolling.
         std::filesystem::create_directories(dir / "data" / "Gauges");
         std::ofstream(dir / "data" / "Gauges" / "busy.json")
@@ -183,16 +184,21 @@ protected:
     }
     bool popupShown() const { return !windows("--onlyvisible --name '^Vantelo Inspector$'").empty(); }
 
-    std::uintmax_t journalSize() const {
-        std::uintmax_t total = 0;
+    // The newest plain hour file and its size. The recorder compresses the hours it closes, so
+    // the journal as a whole shrinks when the prepared minutes span the turn of an hour.
+    std::pair<long, std::uintmax_t> newestHour() const {
+        std::pair<long, std::uintmax_t> newest{-1, 0};
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(dir / "data" / "History", error))
-            if (entry.path().extension() == ".jsonl") total += std::filesystem::file_size(entry.path(), error);
-        return total;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "data" / "History", error)) {
+            if (entry.path().extension() != ".jsonl") continue;
+            const long hour = std::atol(entry.path().stem().c_str());
+            if (hour > newest.first) newest = {hour, std::filesystem::file_size(entry.path(), error)};
+        }
+        return newest;
     }
     // The recorder has added a reading to the prepared journal, so the inspector shows this
     // machine rather than the journal's last moment, and its rows stop changing.
-    bool recorded() const { return journalSize() > preparedJournal; }
+    bool recorded() const { return newestHour() > preparedJournal; }
 
     // Where the inspector's handle with this accessible name is, as the application publishes it.
     std::optional<Window> handleNamed(const std::string& name) const {
@@ -257,7 +263,7 @@ protected:
     std::unique_ptr<test::ChildProcess> other;
     std::unique_ptr<test::ChildProcess> app;
     std::unique_ptr<QGuiApplication> gui;
-    std::uintmax_t preparedJournal = 0;
+    std::pair<long, std::uintmax_t> preparedJournal;
 };
 
 TEST_F(FloatingEndToEnd, TheNetworkChartDraggedOutFloatsAboveOtherWindowsKeepsDrawingAndCloses) {
@@ -353,6 +359,20 @@ TEST_F(FloatingEndToEnd, TheChipMeterFloatsWithoutAFrameAndClosesFromItsShortcut
     x("xdotool key Escape");
     ASSERT_TRUE(eventually([&] { return !popupShown(); }));
     screenshot("floating-chip.png");
+
+    // It is on every workspace: the user's next desktop shows it too, and so does the first again.
+    EXPECT_NE(x("xprop -id " + panel->id + " _NET_WM_DESKTOP").find("= 4294967295"), std::string::npos)
+        << x("xprop -id " + panel->id + " _NET_WM_DESKTOP");
+    const auto shownHere = [&] {
+        const auto visible = windows("--onlyvisible --class vantelo");
+        return std::any_of(visible.begin(), visible.end(), [&](const Window& w) { return w.id == panel->id; });
+    };
+    for (const char* desktop : {"1", "2", "0"}) {
+        SCOPED_TRACE(desktop);
+        x(std::string("xdotool set_desktop ") + desktop);
+        ASSERT_TRUE(eventually([&] { return x("xdotool get_desktop").rfind(desktop, 0) == 0; }));
+        EXPECT_TRUE(eventually(shownHere));
+    }
 
     // A click gives it the keyboard; its close shortcut closes it.
     click(panel->x + panel->width / 2, panel->y + panel->height - 6);

@@ -99,16 +99,25 @@ TEST_F(InstrumentWindowsTest, AThreePointDragOpensCentredAFourPointDragAtThePoin
     EXPECT_EQ(origin(*panel), dropOrigin(drop));
 }
 
-TEST_F(InstrumentWindowsTest, NewPanelsCascadeFromTheLastOne) {
-    // With a reading the charts show, so the cascaded panels overlap instead of lining up.
+TEST_F(InstrumentWindowsTest, NewPanelsGoBesideTheLastOneCoveringNone) {
+    // With a reading the charts show, at their full size.
     Reading reading;
     reading.date = test::origin;
     model->merge({reading});
     const MeterPanel& first = windows.show(Instrument::network(), QPoint(200, 150));
     const MeterPanel& second = windows.show(Instrument::chip());
-    EXPECT_EQ(origin(second), cascadedOrigin(first.frameGeometry()));
     const MeterPanel& third = windows.show(Instrument::gauge(gaugeRecipe("Load")));
-    EXPECT_EQ(origin(third), cascadedOrigin(second.frameGeometry()));
+    // Against the last one's right edge, tops lined up.
+    EXPECT_EQ(origin(second), QPoint(first.frameGeometry().right() + 1, first.frameGeometry().top()));
+    EXPECT_EQ(origin(third), QPoint(second.frameGeometry().right() + 1, second.frameGeometry().top()));
+    const std::vector<const MeterPanel*> all{&first, &second, &third};
+    for (const MeterPanel* a : all) {
+        for (const MeterPanel* b : all) {
+            if (a != b) {
+                EXPECT_FALSE(a->frameGeometry().intersects(b->frameGeometry()));
+            }
+        }
+    }
 }
 
 TEST_F(InstrumentWindowsTest, ClosingForgetsThePanelAndTearingOffAgainMakesANewOne) {

@@ -60,6 +60,31 @@ TEST(PanelGeometry, CascadeStepsDownAndRightFromTheLastPanel) {
     EXPECT_EQ(cascadedOrigin({100, 80, 240, 120}), QPoint(122, 102));
 }
 
+TEST(PanelGeometry, ANewPanelGoesBesideTheLastWhereItCoversNone) {
+    const QRect screen(0, 0, 1024, 768);
+    const QSize size(200, 100);
+    struct Case {
+        const char* what;
+        QRect last;
+        std::vector<QRect> open;
+        QRect area;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {"room on the right", {100, 80, 240, 120}, {}, screen, {340, 80}},
+        {"the screen ends on the right", {900, 80, 100, 120}, {}, screen, {700, 80}},
+        {"another panel on the right, no room on the left", {100, 80, 240, 120}, {{340, 60, 300, 100}}, screen, {100, 200}},
+        {"only above is free", {0, 668, 1024, 100}, {}, screen, {0, 568}},
+        {"nowhere: cascaded", {0, 0, 300, 200}, {}, QRect(0, 0, 310, 210), {22, 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QRect> open = c.open;
+        open.push_back(c.last);
+        EXPECT_EQ(besideOrigin(c.last, size, c.area, open), c.origin);
+    }
+}
+
 TEST(PanelGeometry, CentresOnTheArea) {
     EXPECT_EQ(centredOrigin({200, 100}, {1024, 0, 800, 600}), QPoint(1324, 250));
 }

@@ -217,12 +217,15 @@ TEST_F(InspectorColumnTest, WidgetsSurviveEveryRedrawAndViewSwitch) {
     EXPECT_EQ(wish->text(), "track my compiler");
     EXPECT_EQ(wish->cursorPosition(), 5);
 
-    // The places in their order: the editor above the section, the gauges and the wish area after.
+    // The places in their order: the editor above the section, the gauges after; the wish area
+    // below the scrolling column, outside it.
     QWidget* body = panel.findChild<QWidget*>("body");
     auto index = [&](QWidget* w) { return body->layout()->indexOf(w); };
     EXPECT_LT(index(panel.hosted(Place::gaugeEditor)), index(panel.cpuSection()));
     EXPECT_GT(index(panel.hosted(Place::savedGauges)), index(panel.diskSection()));
-    EXPECT_GT(index(panel.hosted(Place::wishArea)), index(panel.hosted(Place::savedGauges)));
+    EXPECT_FALSE(body->isAncestorOf(panel.hosted(Place::wishArea)));
+    const QWidget* column = panel.findChild<QWidget*>("column");
+    EXPECT_GT(panel.hosted(Place::wishArea)->mapTo(&panel, QPoint(0, 0)).y(), column->geometry().bottom());
     QLayout* cpu = panel.cpuSection()->layout();
     EXPECT_LT(cpu->indexOf(panel.findChild<QWidget*>("peakButton")), cpu->indexOf(panel.hosted(Place::chipView)));
     EXPECT_LT(cpu->indexOf(panel.hosted(Place::chipView)), cpu->indexOf(panel.findChild<QWidget*>("gpuScale")));

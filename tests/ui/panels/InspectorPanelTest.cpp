@@ -9,6 +9,8 @@
 #include "PanelFixture.h"
 #include "base/TimeFormat.h"
 #include "support/DrawnFace.h"
+#include "support/ReadableText.h"
+#include "ui/theme/ActiveTheme.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/inspector/PanelTexts.h"
 
@@ -306,6 +308,41 @@ TEST_F(InspectorPanelTest, PaletteAppearanceFontAndTint) {
         EXPECT_EQ(panel.findChild<QLabel*>("title")->font(), expected.heading());
         EXPECT_EQ(test::drawsMonospaced(panel.font()), c.monospaced) << test::drawnFamily(panel.font());
         EXPECT_EQ(panel.findChild<QWidget*>("viewControl")->property("tint").value<QColor>(), c.tint);
+    }
+}
+
+TEST_F(InspectorPanelTest, ThePaletteChangedLiveRedrawsEveryFaceItSets) {
+    // Each palette after each other one: nothing keeps the face of the palette before it.
+    const std::vector<std::string> order{"Graphite", "Phosphor", "Ember", "Phosphor", "Cobalt", "Graphite"};
+    for (const std::string& palette : order) {
+        SCOPED_TRACE(palette);
+        model->setPalette(palette);
+        settle();
+        const InstrumentTheme theme(palette, false);
+        const QFontInfo wanted(captionFont(theme));
+        for (auto* segment : panel.findChild<QWidget*>("viewControl")->findChildren<QToolButton*>()) {
+            const QFontInfo drawn(segment->font());
+            EXPECT_EQ(drawn.family(), wanted.family()) << segment->text().toStdString();
+            EXPECT_EQ(drawn.pixelSize(), wanted.pixelSize()) << segment->text().toStdString();
+            EXPECT_EQ(test::drawsMonospaced(segment->font()), palette == "Phosphor") << test::drawnFamily(segment->font());
+        }
+    }
+}
+
+TEST_F(InspectorPanelTest, EveryWordReadableInEveryViewAndPalette) {
+    feed({moment(0), moment(2)});
+    for (const std::string& palette : InstrumentTheme::paletteNames()) {
+        for (const char* appearance : {"Light", "Dark"}) {
+            model->setPalette(palette);
+            model->setAppearance(appearance);
+            for (std::string_view view : inspectorViews) {
+                SCOPED_TRACE(palette + " " + appearance + " " + std::string(view));
+                model->setView(std::string(view));
+                settle();
+                const auto faults = test::unreadableTexts(&panel);
+                EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
+            }
+        }
     }
 }
 

@@ -8,7 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "PanelFixture.h"
+#include "support/BusyHistory.h"
+#include "support/ReadableText.h"
 #include "ui/settings/Autostart.h"
 #include "ui/settings/SettingsWindow.h"
 
@@ -88,8 +94,8 @@ TEST_F(SettingsWindowTest, EveryControlWritesItsKeyAtOnce) {
         std::string expected;
     };
     const Case cases[] = {
-        {"appearance", [&] { child<QToolButton>("Dark")->click(); }, "Dark"},
-        {"appearance", [&] { child<QToolButton>("Light")->click(); }, "Light"},
+        {"appearance", [&] { child<QAbstractButton>("Dark")->click(); }, "Dark"},
+        {"appearance", [&] { child<QAbstractButton>("Light")->click(); }, "Light"},
         {"palette", [&] { child<QAbstractButton>("Ember")->click(); }, "Ember"},
         {"palette", [&] { child<QAbstractButton>("Graphite")->click(); }, "Graphite"},
         {"cpuMenuStyle", [&] { choose("cpuStyle", "Total load history"); }, "History"},
@@ -143,6 +149,87 @@ TEST_F(SettingsWindowTest, GaugeFileButtons) {
     child<QPushButton>("reloadFiles")->click();
     ASSERT_TRUE(model->issue());
     EXPECT_FALSE(model->issue()->empty());
+}
+
+TEST_F(SettingsWindowTest, GaugeFileButtonsAnswerInTheWindowUntilItCloses) {
+    SettingsWindow::open(*model);
+    window.tabs().setCurrentIndex(2);
+    auto* status = child<QLabel>("gaugeFilesStatus");
+    auto shown = [&] { return status->isVisible() ? status->text().toStdString() : std::string("(hidden)"); };
+    EXPECT_EQ(shown(), "(hidden)");
+
+    // The popup that shows the Model's issue closed when Settings opened: the answer is here.
+    data_.write("Gauges/good.json", R"({"version":1,"title":"Load","sensor":"cpu","chart":"line"})");
+    data_.write("Gauges/bad.json", "{ not a recipe");
+    child<QPushButton>("reloadFiles")->click();
+    EXPECT_EQ(shown(), "Invalid gauge files: bad.json");
+    EXPECT_EQ(model->issue(), "Invalid gauge files: bad.json");
+    data_.write("Gauges/bad.json", R"({"version":1,"title":"Disk","sensor":"diskRead","chart":"bars"})");
+    child<QPushButton>("reloadFiles")->click();
+    EXPECT_EQ(shown(), "Reloaded 2 gauge files.");
+
+    // No file browser to hand the folder to (none is set up off screen): saying so, not nothing.
+    child<QPushButton>("openGaugeFiles")->click();
+    EXPECT_EQ(shown(), "No file browser could be started for " + (data_ / "Gauges").string() +
+                           ". Open that folder yourself, or install xdg-utils.");
+    // Closed and opened again, the window has nothing stale to say.
+    window.close();
+    SettingsWindow::open(*model);
+    EXPECT_EQ(shown(), "(hidden)");
+}
+
+TEST_F(SettingsWindowTest, EveryPaneFitsTheFixedWindowAndItsTabCarriesItsSymbol) {
+    // A reading, so the Appearance pane shows its chip preview below the tiles.
+    model->merge(test::busyHistory(3, test::origin));
+    SettingsWindow::open(*model);
+    for (int i = 0; i < window.tabs().count(); ++i) {
+        SCOPED_TRACE(window.tabs().tabText(i).toStdString());
+        window.tabs().setCurrentIndex(i);
+        settle();
+        QWidget* page = window.tabs().widget(i);
+        if (auto* scroll = qobject_cast<QScrollArea*>(page)) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        }
+        for (QWidget* part : page->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(page) || part->inherits("QScrollBar")) continue;
+            const QRect place(part->mapTo(page, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(page->rect().contains(place))
+                << part->metaObject()->className() << " " << part->objectName().toStdString() << " reaches "
+                << place.bottom() << " of " << page->height();
+        }
+        // Our own drawing, in the palette's ink.
+        const QImage symbol = window.tabs().tabIcon(i).pixmap(QSize(16, 16)).toImage();
+        const QColor ink = InstrumentTheme("Phosphor", false).ink;
+        int inked = 0;
+        for (int y = 0; y < symbol.height(); ++y) {
+            for (int x = 0; x < symbol.width(); ++x) {
+                const QColor c = symbol.pixelColor(x, y);
+                inked += c.alpha() >= 128 && std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                                                     std::abs(c.blue() - ink.blue()) <
+                                                 24;
+            }
+        }
+        EXPECT_GT(inked, 12);
+    }
+}
+
+TEST_F(SettingsWindowTest, EveryWordReadableInEveryPalette) {
+    model->merge(test::busyHistory(3, test::origin));
+    SettingsWindow::open(*model);
+    for (const std::string& palette : InstrumentTheme::paletteNames()) {
+        for (const char* appearance : {"Light", "Dark"}) {
+            SCOPED_TRACE(palette + " " + appearance);
+            model->setPalette(palette);
+            model->setAppearance(appearance);
+            settle();
+            for (int i = 0; i < window.tabs().count(); ++i) {
+                window.tabs().setCurrentIndex(i);
+                settle();
+                const auto faults = test::unreadableTexts(&window);
+                EXPECT_TRUE(faults.empty()) << window.tabs().tabText(i).toStdString() << ": " << faults.front();
+            }
+        }
+    }
 }
 
 TEST_F(SettingsWindowTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {

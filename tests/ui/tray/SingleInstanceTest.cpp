@@ -5,7 +5,9 @@
 #include <sys/un.h>
 
 #include <QSysInfo>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "support/ChildProcess.h"
@@ -172,6 +174,77 @@ TEST(SingleInstance, NobodyToAskIsAFailure) {
     EXPECT_TRUE(deep.acquire());
     EXPECT_FALSE(deep.listening());
     EXPECT_FALSE(deep.askRunningCopyToReopen(0ms));
+}
+
+// Sets environment variables for one scope, restoring them after.
+class Environment {
+public:
+    void set(const char* name, const std::optional<std::string>& value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~Environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                ::unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Without a private runtime folder the lock goes to a private folder of ours, never to the
+// shared temp dir, where any user could plant it first and keep Vantelo from starting.
+TEST(SingleInstance, WithoutAPrivateRuntimeFolderTheLockGoesToAPrivateFolderOfOurs) {
+    test::TempDir home;
+    std::filesystem::create_directory(home / "open");
+    std::filesystem::permissions(home / "open", std::filesystem::perms::all);
+    struct Case {
+        const char* name;
+        std::optional<std::string> runtime;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt},
+        {"empty", ""},
+        {"relative", "run"},
+        {"writable by others", (home / "open").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment environment;
+        environment.set("XDG_RUNTIME_DIR", c.runtime);
+        environment.set("XDG_STATE_HOME", (home / "state").string());
+        SingleInstance instance;
+        EXPECT_EQ(instance.lockPath().toStdString(), (home / "state/Vantelo/vantelo.lock").string());
+        ASSERT_TRUE(instance.acquire()) << instance.refusal();
+        struct stat info {};
+        ASSERT_EQ(::stat((home / "state/Vantelo").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_FALSE(std::filesystem::exists(home / "open/vantelo.lock"));
+    }
+    Environment environment;
+    environment.set("XDG_RUNTIME_DIR", home.path().string());
+    EXPECT_EQ(SingleInstance().lockPath().toStdString(), (home / "vantelo.lock").string());
+}
+
+// A folder for the lock that others could write into is refused, and the refusal is said.
+TEST(SingleInstance, ALockFolderOthersCanWriteIntoIsRefusedWithAReason) {
+    test::TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    SingleInstance instance(qs(dir.path()));
+    EXPECT_FALSE(instance.acquire());
+    EXPECT_FALSE(instance.heldByAnotherCopy());
+    EXPECT_NE(instance.refusal().find("writable by others"), std::string::npos) << instance.refusal();
+    EXPECT_FALSE(std::filesystem::exists(dir / "vantelo.lock"));
 }
 
 TEST(SingleInstance, OnlyWholeReopenLinesCount) {

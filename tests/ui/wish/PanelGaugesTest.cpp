@@ -1,3 +1,5 @@
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -6,9 +8,12 @@
 
 #include "PanelFixture.h"
 #include "gauges/GaugeFolder.h"
+#include "gauges/Sensor.h"
 #include "ui/charts/RecipeChart.h"
 #include "ui/inspector/InspectorPanel.h"
 #include "ui/wish/DraftState.h"
+#include "ui/wish/SuggestionList.h"
+#include "ui/wish/WishArea.h"
 #include "ui/wish/WishField.h"
 
 namespace vantelo {
@@ -178,6 +183,122 @@ TEST_F(PanelGaugesTest, OpensScrolledToTheInitialGauge) {
     auto panel = open(last);
     ASSERT_TRUE(QTest::qWaitFor([&] { return inView(*panel, panel->gaugeRows()->row(last)); }));
     EXPECT_GT(panel->findChild<QScrollArea*>("column")->verticalScrollBar()->value(), 0);
+}
+
+// Wholly inside the panel, where the user sees it.
+bool onScreen(const QWidget& panel, const QWidget* part) {
+    return part->isVisibleTo(&panel) && panel.rect().contains(QRect(part->mapTo(&panel, QPoint(0, 0)), part->size()));
+}
+
+TEST_F(PanelGaugesTest, TheWishAreaStaysInViewWhereverTheColumnIsScrolled) {
+    model->setView("CPU");
+    for (int i = 0; i < 8; ++i) place(gauge("Load " + std::to_string(i)), "CPU");
+    auto panel = open();
+    auto* column = panel->findChild<QScrollArea*>("column");
+    WishField* field = panel->wishArea()->field();
+    for (int at : {0, column->verticalScrollBar()->maximum() / 2, column->verticalScrollBar()->maximum()}) {
+        column->verticalScrollBar()->setValue(at);
+        settle();
+        EXPECT_TRUE(onScreen(*panel, field)) << "scrolled to " << at;
+        EXPECT_TRUE(onScreen(*panel, panel->findChild<QWidget*>("ideas")));
+    }
+    ASSERT_GT(column->verticalScrollBar()->maximum(), 0) << "the column should need scrolling";
+
+    // The whole list opens below the field; the highlight walks down it and stays in the rows
+    // shown, which never push the column out of the panel.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    SuggestionList* list = panel->wishArea()->list();
+    ASSERT_GE(list->items().size(), 12u);
+    auto* rows = panel->findChild<QScrollArea*>("suggestionScroll");
+    ASSERT_TRUE(onScreen(*panel, rows));
+    EXPECT_LE(rows->height(), list->rowHeight() * WishArea::listRows);
+    EXPECT_GT(column->viewport()->height(), 100);
+    for (int step = 1; step < int(list->items().size()); ++step) {
+        QTest::keyClick(field, Qt::Key_Down);
+        settle();
+        ASSERT_EQ(list->highlighted(), step);
+        const int top = list->mapTo(rows->viewport(), QPoint(0, step * list->rowHeight())).y();
+        EXPECT_GE(top, 0) << step;
+        EXPECT_LE(top + list->rowHeight(), rows->viewport()->height()) << step;
+    }
+    EXPECT_TRUE(onScreen(*panel, field));
+}
+
+TEST_F(PanelGaugesTest, TheEditorOpensInViewAndWithinTheColumnsWidth) {
+    model->setView("CPU");
+    std::string last;
+    for (int i = 0; i < 8; ++i) last = place(gauge("Load " + std::to_string(i)), "CPU");
+    for (const std::string& palette : InstrumentTheme::paletteNames()) {
+        SCOPED_TRACE(palette);
+        model->setPalette(palette);
+        auto panel = open();
+        auto* column = panel->findChild<QScrollArea*>("column");
+        // "Edit recipe" on the lowest gauge, scrolled down to it.
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        settle();
+        panel->gaugeRows()->row(last)->findChild<QPushButton*>("editGauge")->click();
+        auto* editor = panel->findChild<QWidget*>("gaugeEditor");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return editor->isVisibleTo(panel.get()) && editor->mapTo(column->viewport(), QPoint(0, 0)).y() == 0;
+        })) << "editor at " << editor->mapTo(column->viewport(), QPoint(0, 0)).y();
+
+        // A per-process gauge shows the longest hint; nothing may reach past the column's edge,
+        // where it would be cut off.
+        auto* sensor = editor->findChild<QComboBox*>("editorSensor");
+        const std::string_view perProcess = sensorName(Sensor::processCPU);
+        sensor->setCurrentIndex(sensor->findText(QString::fromUtf8(perProcess.data(), qsizetype(perProcess.size()))));
+        settle();
+        ASSERT_TRUE(editor->findChild<QLineEdit*>("editorProcesses")->isVisibleTo(panel.get()));
+        const int edge = column->viewport()->width();
+        for (QWidget* part : editor->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(panel.get())) continue;
+            EXPECT_LE(part->mapTo(column->viewport(), QPoint(part->width(), 0)).x(), edge)
+                << part->metaObject()->className() << " " << part->objectName().toStdString();
+        }
+        EXPECT_LE(panel->findChild<QWidget*>("body")->width(), edge);
+
+        // Switching to the recipe text keeps it in view as well.
+        column->verticalScrollBar()->setValue(column->verticalScrollBar()->maximum());
+        editor->findChild<QPushButton*>("editRecipe")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->mapTo(column->viewport(), QPoint(0, 0)).y() == 0; }));
+    }
+}
+
+TEST_F(PanelGaugesTest, AProvidersFailureGoesOnceAClosingPanelHasShownIt) {
+    const std::string timedOut = "Codex timed out. Your existing gauges are still collecting.";
+    auto problem = [](const InspectorPanel& panel) {
+        const auto* line = panel.findChild<QLabel*>("wishProblem");
+        return line->isVisibleTo(&panel) ? line->text().toStdString() : std::string("(none)");
+    };
+    auto panel = open();
+    // Failed while the user looks: said in every view, until the panel closes.
+    model->setCustomWish(CustomWish::failed(timedOut));
+    settle();
+    for (const char* view : {"CPU", "Memory", "Overview"}) {
+        model->setView(view);
+        settle();
+        EXPECT_EQ(problem(*panel), timedOut) << view;
+    }
+    panel->hide();
+    settle();
+    panel->show();
+    settle();
+    EXPECT_EQ(problem(*panel), "(none)");
+    EXPECT_TRUE(model->customWish().isIdle());
+
+    // Failed while the panel was closed: waiting at the next opening, gone after it.
+    panel->hide();
+    model->setCustomWish(CustomWish::failed(timedOut));
+    settle();
+    panel->show();
+    settle();
+    EXPECT_EQ(problem(*panel), timedOut);
+    panel->hide();
+    panel->show();
+    settle();
+    EXPECT_EQ(problem(*panel), "(none)");
 }
 
 TEST_F(PanelGaugesTest, TheWishFieldKeepsItsCaretWhileReadingsArrive) {
