@@ -1,6 +1,6 @@
 // KDE Plasma 5.27 as Debian ships it: plasmashell with its bottom panel and System Tray, kded5
-// holding the StatusNotifierWatcher, openbox as the window manager, and no settings portal. One
-// session serves the whole binary. Screenshots land in the build folder, in e2e-screens/.
+// holding the StatusNotifierWatcher, openbox as the window manager; without the settings portal,
+// and in a second session with it. Each session serves its fixture's cases. Screenshots land in the build folder, in e2e-screens/.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -46,10 +46,19 @@ std::string activityManager() {
     return "/usr/libexec/kactivitymanagerd";
 }
 
+// The bus services a session may start on demand: with `portal`, the settings portal and its KDE
+// backend, as a full Plasma install has them.
+std::vector<std::string> services(bool portal) {
+    std::vector<std::string> names{"org.kde.kglobalaccel"};
+    if (portal)
+        names.insert(names.end(), {"org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.kde",
+                                   "org.freedesktop.impl.portal.PermissionStore"});
+    return names;
+}
+
 struct Plasma {
-    Plasma()
-        : session("KDE", std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24",
-                  {"org.kde.kglobalaccel"},
+    explicit Plasma(bool portal)
+        : session("KDE", std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24", services(portal),
                   {"XDG_SESSION_DESKTOP=KDE", "KDE_FULL_SESSION=true", "KDE_SESSION_VERSION=5",
                    "QT_QUICK_BACKEND=software", "LIBGL_ALWAYS_SOFTWARE=1"}) {
         gui = test::clientOn(session.display, session.dir / "client");
@@ -87,8 +96,9 @@ struct Plasma {
 
 class PlasmaEndToEnd : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        host = new Plasma();
+    static void SetUpTestSuite() { start(false); }
+    static void start(bool portal) {
+        host = new Plasma(portal);
         if (!host->session.display.running() || !host->session.bus.running()) return;
         if (!eventually([] { return host->serviceUp("org.kde.StatusNotifierWatcher") &&
                                     host->serviceUp("org.kde.ActivityManager"); },
@@ -191,6 +201,8 @@ protected:
         EXPECT_TRUE(eventually([] { return test::listedIds(host->side).empty(); }, 10s));
     }
 
+    static void inkFollowsLiveSwitches(const std::string& pictures);
+
     static Plasma* host;
 };
 
@@ -245,17 +257,16 @@ TEST_F(PlasmaEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorAtEach) {
     quit(app);
 }
 
-// Without the settings portal, the ink follows Plasma's own colour scheme: readable on Breeze
-// Dark from the start, and within two seconds of each live switch, either way.
-TEST_F(PlasmaEndToEnd, InkReadsOnBreezeDarkAndFollowsALiveSwitchBothWaysWithoutThePortal) {
-    ASSERT_FALSE(host->serviceUp("org.freedesktop.portal.Desktop"));
+// Readable on Breeze Dark from the start, and within two seconds of each live switch of the
+// global theme, either way.
+void PlasmaEndToEnd::inkFollowsLiveSwitches(const std::string& pictures) {
     auto app = host->session.vantelo(pinSetting);
     std::vector<Shown> shown;
     EXPECT_LT(qGray(panelColour()), 100) << "a dark panel";
     ASSERT_TRUE(eventually([&] { return readableInPinOrder(shown); }, 30s)) << ::testing::PrintToString(idsOf(shown));
     const QRect tray(shown.front().place.left() - 40, panel()->y, screenWidth - shown.front().place.left() + 40,
                      panel()->height);
-    test::saveScreen(test::grab(tray), "plasma-dark.png");
+    if (!pictures.empty()) test::saveScreen(test::grab(tray), pictures + "-dark.png");
 
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "to dark" : "to light");
@@ -264,9 +275,28 @@ TEST_F(PlasmaEndToEnd, InkReadsOnBreezeDarkAndFollowsALiveSwitchBothWaysWithoutT
         ASSERT_TRUE(eventually([&] { return (qGray(panelColour()) < 100) == dark; }, 15s));
         EXPECT_TRUE(eventually([&] { return readableInPinOrder(shown); }, 2s))
             << ::testing::PrintToString(idsOf(shown)) << " on " << std::hex << panelColour();
-        if (!dark) test::saveScreen(test::grab(tray), "plasma-light.png");
+        if (!dark && !pictures.empty()) test::saveScreen(test::grab(tray), pictures + "-light.png");
     }
     quit(app);
+}
+
+// Without the settings portal the ink follows Plasma's own colour scheme file.
+TEST_F(PlasmaEndToEnd, InkReadsOnBreezeDarkAndFollowsALiveSwitchBothWaysWithoutThePortal) {
+    ASSERT_FALSE(host->serviceUp("org.freedesktop.portal.Desktop"));
+    inkFollowsLiveSwitches("plasma");
+    EXPECT_FALSE(host->serviceUp("org.freedesktop.portal.Desktop"));
+}
+
+// A full Plasma install answers through xdg-desktop-portal-kde too: the same, with the portal
+// started on demand as the application asks it.
+class PlasmaWithPortalEndToEnd : public PlasmaEndToEnd {
+protected:
+    static void SetUpTestSuite() { start(true); }
+};
+
+TEST_F(PlasmaWithPortalEndToEnd, InkReadsOnBreezeDarkAndFollowsALiveSwitchBothWaysWithThePortal) {
+    inkFollowsLiveSwitches("");
+    EXPECT_TRUE(host->serviceUp("org.freedesktop.portal.Desktop"));
 }
 
 }  // namespace

@@ -196,41 +196,57 @@ protected:
 
 Xfce* XfceEndToEnd::host = nullptr;
 
-// Pin order through the panel's own list of items; a click on each opens the inspector under it.
-TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEach) {
-    auto app = host->session.vantelo(pinSetting);
-    ASSERT_TRUE(eventually([] { return test::listedIds(host->side).size() == pinIds.size(); }, 30s));
-    std::vector<Glyphs> shown;
-    QRgb background = 0;
-    ASSERT_TRUE(eventually([&] { return readable(shown, background); }, 20s)) << shown.size() << " icons";
-    test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-light.png");
+// Pin order through the panel's own list of items; a click on each opens the inspector under it,
+// at the panel, also with the application at twice the scale (click points and the panel's
+// place come in screen pixels, Qt places windows in its own).
+TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEachAtOneAndTwoTimes) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        auto app = host->session.vantelo(pinSetting, {"QT_SCALE_FACTOR=" + std::to_string(scale)});
+        ASSERT_TRUE(eventually([] { return test::listedIds(host->side).size() == pinIds.size(); }, 30s));
+        std::vector<Glyphs> shown;
+        QRgb background = 0;
+        ASSERT_TRUE(eventually([&] { return readable(shown, background); }, 20s)) << shown.size() << " icons";
+        if (scale == 1) test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-light.png");
 
-    std::vector<std::string> order;
-    for (const Glyphs& icon : shown) {
-        host->activations->take();
-        test::run(host->session.display.name(), "xdotool mousemove " + std::to_string(icon.centre()) + " " +
-                                                    std::to_string(panelHeight / 2) + " click 1");
-        std::string id;
-        eventually(
-            [&] {
-                for (const auto& call : host->activations->take())
-                    if (call.member == "Activate") id = test::idOf(host->side, QString::fromStdString(call.destination)).toStdString();
-                return !id.empty();
-            },
-            5s);
-        order.push_back(id);
-        std::optional<test::Window> opened;
-        ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s)) << id;
-        EXPECT_EQ(opened->y, panelWindow().y + panelWindow().height + test::popupGap) << id;
-        EXPECT_LE(opened->x, icon.centre()) << id;
-        EXPECT_GE(opened->x + opened->width, icon.centre()) << id;
-        test::run(host->session.display.name(), "xdotool key Escape");
-        ASSERT_TRUE(eventually([] { return !popup().has_value(); })) << id;
+        const test::Window strip = panelWindow();
+        std::vector<std::string> order;
+        for (const Glyphs& icon : shown) {
+            host->activations->take();
+            test::run(host->session.display.name(), "xdotool mousemove " + std::to_string(icon.centre()) + " " +
+                                                        std::to_string(panelHeight / 2) + " click 1");
+            std::string id;
+            eventually(
+                [&] {
+                    for (const auto& call : host->activations->take())
+                        if (call.member == "Activate")
+                            id = test::idOf(host->side, QString::fromStdString(call.destination)).toStdString();
+                    return !id.empty();
+                },
+                5s);
+            order.push_back(id);
+            std::optional<test::Window> opened;
+            ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s)) << id;
+            const int below = strip.y + strip.height;
+            if (scale == 1) {
+                EXPECT_EQ(opened->y, below + test::popupGap) << id;
+            } else {
+                // At twice the scale this screen is shorter than the inspector, which then keeps
+                // to the top of the work area: the panel's edge, rounded up to a whole point.
+                EXPECT_GE(opened->y, below) << id;
+                EXPECT_LE(opened->y, below + test::popupGap * scale + 1) << id;
+            }
+            EXPECT_LE(opened->x, icon.centre()) << id;
+            EXPECT_GE(opened->x + opened->width, icon.centre()) << id;
+            test::run(host->session.display.name(), "xdotool key Escape");
+            ASSERT_TRUE(eventually([] { return !popup().has_value(); })) << id;
+        }
+        EXPECT_EQ(order, pinIds);
+
+        app->signal(SIGTERM);
+        EXPECT_TRUE(app->waitFor(10s));
+        ASSERT_TRUE(eventually([] { return test::listedIds(host->side).empty(); }, 10s));
     }
-    EXPECT_EQ(order, pinIds);
-
-    app->signal(SIGTERM);
-    EXPECT_TRUE(app->waitFor(10s));
 }
 
 // The panel declares its tray colours once, at start, and keeps them through a theme switch:
