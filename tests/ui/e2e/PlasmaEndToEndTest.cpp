@@ -229,20 +229,8 @@ TEST_F(PlasmaEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorAtEach) {
     const test::Window strip = *panel();
     for (const Shown& item : {shown.front(), shown.back()}) {
         SCOPED_TRACE(item.id);
-        host->activations->take();
         const QPoint at = item.place.center();
-        test::run(host->session.display.name(),
-                  "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
-        std::string called;
-        eventually(
-            [&] {
-                for (const auto& call : host->activations->take())
-                    if (call.member == "Activate")
-                        called = test::idOf(host->side, QString::fromStdString(call.destination)).toStdString();
-                return !called.empty();
-            },
-            5s);
-        EXPECT_EQ(called, item.id);
+        EXPECT_EQ(test::activatedBy(host->session.display.name(), *host->activations, host->side, at.x(), at.y()), item.id);
         std::optional<test::Window> opened;
         ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s));
         if (item.id == pinIds.front())

@@ -212,18 +212,8 @@ TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEachAtOn
         const test::Window strip = panelWindow();
         std::vector<std::string> order;
         for (const Glyphs& icon : shown) {
-            host->activations->take();
-            test::run(host->session.display.name(), "xdotool mousemove " + std::to_string(icon.centre()) + " " +
-                                                        std::to_string(panelHeight / 2) + " click 1");
-            std::string id;
-            eventually(
-                [&] {
-                    for (const auto& call : host->activations->take())
-                        if (call.member == "Activate")
-                            id = test::idOf(host->side, QString::fromStdString(call.destination)).toStdString();
-                    return !id.empty();
-                },
-                5s);
+            const std::string id =
+                test::activatedBy(host->session.display.name(), *host->activations, host->side, icon.centre(), panelHeight / 2);
             order.push_back(id);
             std::optional<test::Window> opened;
             ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s)) << id;
