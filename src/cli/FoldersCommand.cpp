@@ -1,3 +1,4 @@
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <system_error>
@@ -10,6 +11,13 @@
 #include "probes/Bytes.h"
 
 namespace vantelo::cli {
+
+namespace {
+
+// A longer path than the kernel takes names no folder; what was typed is shown only that far.
+std::string shownPath(const std::filesystem::path& path) { return shortened(path.string(), PATH_MAX); }
+
+}  // namespace
 
 std::filesystem::path folderTarget(const std::string& where) {
     if (where == "home") return root(FolderScope::home);
@@ -30,10 +38,10 @@ int folders(const std::string& target, bool json, bool fast, std::ostream& out, 
     try {
         report = FolderScanner::scan(root, [](const FolderReport&) {}, {}, hooks);
     } catch (const std::system_error& e) {
-        complain(err, "cannot scan " + root.string() + ": " + e.code().message());
+        complain(err, "cannot scan " + shownPath(root) + ": " + e.code().message());
         return exitFailure;
     } catch (const std::exception& e) {
-        complain(err, "cannot scan " + root.string() + ": " + e.what());
+        complain(err, "cannot scan " + shownPath(root) + ": " + e.what());
         return exitFailure;
     }
     if (json) {

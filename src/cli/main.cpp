@@ -20,7 +20,8 @@ using namespace vantelo;
 int usage(const CLI::ParseError& e) {
     std::string message = e.what();
     message = message.substr(0, message.find('\n'));
-    cli::complain(std::cerr, message + " (see --help)");
+    // CLI11 names the offending argument whole; a 100 KB one is shown in part.
+    cli::complain(std::cerr, vantelo::shortened(message, 240) + " (see --help)");
     return cli::exitUsage;
 }
 
@@ -49,7 +50,7 @@ int run(int argc, char** argv) {
                                   return text.find_first_not_of("0123456789") == std::string::npos &&
                                                  text.find_first_not_of('0') != std::string::npos
                                              ? std::string()
-                                             : "expected a whole number of 1 or more, not \"" + text + "\"";
+                                             : "expected a whole number of 1 or more, not " + vantelo::quotedArgument(text);
                               },
                               "N"));
     auto* jsonFlag = historyCommand->add_flag("--json", json,

@@ -43,6 +43,10 @@ TEST(CliUsage, BadUsageExitsTwoWithOneLine) {
         {"HugeSince", {"history", "--since", std::string(100000, '9') + "x"}, "not \"9999999999"},
         {"HugeUntil", {"history", "--until", std::string(100000, 'u')}, "uuu\u2026\""},
         {"HugeCommand", {std::string(100000, 'c')}, "unknown command \"ccc"},
+        {"HugeTop", {"history", "--top", std::string(100000, '7') + "x"}, "not \"777"},
+        {"HugeOption", {"history", "--" + std::string(100000, 'w')}, "--www"},
+        {"HugeExtraArgument", {"chip", std::string(100000, 'b')}, "bbb"},
+        {"HugeListen", {"export", "--listen", std::string(100000, '1')}, "--listen 111"},
     };
     TempDir data;
     for (const auto& c : cases) {
@@ -125,8 +129,15 @@ TEST(CliFolders, AFolderThatCannotBeScannedIsAOneLineFailure) {
     auto result = runCli({"folders", (tree / "missing").string(), "--fast"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err.rfind("vantelo-cli: cannot scan " + (tree / "missing").string(), 0), 0u) << result.err;
+    EXPECT_EQ(result.err, "vantelo-cli: cannot scan " + (tree / "missing").string() + ": No such file or directory\n");
+
+    // A path no folder can have is shown only as far as a path can go.
+    const std::string huge = (tree / std::string(100000, 'p')).string();
+    result = runCli({"folders", huge, "--fast"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("vantelo-cli: cannot scan " + huge.substr(0, 100), 0), 0u) << result.err.substr(0, 200);
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+    EXPECT_LT(result.err.size(), 4096u + 200u);
 }
 
 TEST(CliGauges, TitlesAndFileNamesReachTheTerminalEscaped) {

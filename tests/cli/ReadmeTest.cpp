@@ -1,6 +1,7 @@
 // The README's promises about the command line, kept by running what it shows: each command of
-// its terminal example exactly as written (through sh, with its pipes), and the words and paths
-// it names.
+// its terminal example exactly as written (through sh, with its pipes), its closed-hour and
+// backfill examples, and the words and paths it names.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 
 #include "cli/CliRun.h"
 #include "cli/ExportRun.h"
+#include "record/JournalFiles.h"
+#include "record/ReadingJson.h"
 
 namespace vantelo {
 namespace {
@@ -20,10 +23,10 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path readme = std::filesystem::path(VANTELO_FIXTURES) / "../../README.md";
 
-// The lines of the first ```sh block after `heading`, without their comments.
-std::vector<std::string> exampleCommands(const std::string& heading) {
+// The lines of the first ```sh block after `heading`.
+std::vector<std::string> exampleBlock(const std::string& heading) {
     std::ifstream in(readme);
-    std::vector<std::string> commands;
+    std::vector<std::string> lines;
     bool inSection = false, inBlock = false;
     for (std::string line; std::getline(in, line);) {
         if (line.starts_with("## ")) inSection = line == heading;
@@ -33,13 +36,50 @@ std::vector<std::string> exampleCommands(const std::string& heading) {
             inBlock = line == "```sh";
             continue;
         }
-        if (!inBlock) continue;
-        const auto comment = line.find("  #");
-        std::string command = line.substr(0, comment);
+        if (inBlock) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The commands of that block, without their comments.
+std::vector<std::string> exampleCommands(const std::string& heading) {
+    std::vector<std::string> commands;
+    for (const std::string& line : exampleBlock(heading)) {
+        std::string command = line.substr(0, line.find("  #"));
         while (!command.empty() && command.back() == ' ') command.pop_back();
         if (!command.empty()) commands.push_back(command);
     }
     return commands;
+}
+
+struct Shown {
+    std::string out, err;
+};
+
+// Runs `script` through sh -e with vantelo-cli first on PATH, as a reader would paste it.
+Shown runAsWritten(const std::string& script, const std::vector<std::string>& environment) {
+    test::TempDir capture;
+    const int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int err = ::open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    test::ChildProcess::Options options{.arguments = {"/bin/sh", "-e", "-c", script},
+                                        .environment = environment,
+                                        .stdoutFd = out,
+                                        .stderrFd = err};
+    options.environment.push_back("PATH=" + std::string(VANTELO_BINARY_DIR) + ":/usr/bin:/bin");
+    test::ChildProcess shell(options);
+    const auto status = shell.waitFor(60s);
+    ::close(out);
+    ::close(err);
+    Shown shown{test::slurp(capture / "out"), test::slurp(capture / "err")};
+    // The pipe's status is the last command's; each pipeline is checked by its output too.
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << shown.err;
+    return shown;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
 }
 
 // A zone in which it is now 09:00 or so, so that "--since 13h --until 03:05" names a period that
@@ -70,22 +110,8 @@ TEST(Readme, EveryTerminalExampleRunsAsWritten) {
 
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        test::TempDir capture;
-        const int out = ::open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        const int err = ::open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        // The pipe's status is the last command's; each pipeline is checked by its output too.
-        test::ChildProcess shell(
-            {.arguments = {"/bin/sh", "-c", command},
-             .environment = {"PATH=" + std::string(VANTELO_BINARY_DIR) + ":/usr/bin:/bin", data.env(),
-                             "HOME=" + home.path().string(), "TZ=" + zoneWhereItIsMorning()},
-             .stdoutFd = out,
-             .stderrFd = err});
-        const auto status = shell.waitFor(60s);
-        ::close(out);
-        ::close(err);
-        const std::string said = test::slurp(capture / "out"), complained = test::slurp(capture / "err");
-        ASSERT_TRUE(status && WIFEXITED(*status)) << complained;
-        EXPECT_EQ(WEXITSTATUS(*status), 0) << complained;
+        const auto [said, complained] = runAsWritten(
+            command, {data.env(), "HOME=" + home.path().string(), "TZ=" + zoneWhereItIsMorning()});
         EXPECT_EQ(complained, "");
         if (command.find("--top 5") != std::string::npos) {
             EXPECT_NE(said.find("make"), std::string::npos) << said;
@@ -103,6 +129,46 @@ TEST(Readme, EveryTerminalExampleRunsAsWritten) {
             ADD_FAILURE() << "an example the test does not know";
         }
     }
+}
+
+// The closed hour the README names, read with the usual tools from the folder it names.
+TEST(Readme, TheCompressedHourExampleReadsAClosedHour) {
+    const std::vector<std::string> block = exampleBlock("## Where data lives");
+    ASSERT_FALSE(block.empty());
+    ASSERT_EQ(block.front(), "cd ~/.local/share/Vantelo/History");
+    test::TempDir home;
+    const auto history = home / ".local/share/Vantelo/History";
+    std::filesystem::create_directories(history);
+    const Date start{489012 * 3600.0 - 978307200};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(appendJournalLine(history, start + 2.0 * i, *encodeReading(test::JournalData::reading(start + 2.0 * i, 10 + i))));
+    ASSERT_EQ(compressJournalHour(history, 489012), std::nullopt);
+    ASSERT_TRUE(std::filesystem::exists(history / "489012.jsonl.zst"));
+
+    const auto [said, complained] = runAsWritten(joined(block), {"HOME=" + home.path().string()});
+    EXPECT_EQ(complained, "");
+    EXPECT_EQ(said, "{\"date\":\"2025-10-14T12:00:00Z\",\"cpu\":10}\n"
+                    "{\"date\":\"2025-10-14T12:00:02Z\",\"cpu\":11}\n"
+                    "{\"date\":\"2025-10-14T12:00:04Z\",\"cpu\":12}\n"
+                    "3\n");
+}
+
+// The backfill example, written as shown, leaves blocks that promtool made.
+TEST(Readme, TheBackfillExampleMakesBlocks) {
+    const std::vector<std::string> block = exampleBlock("## Prometheus");
+    ASSERT_EQ(block.size(), 2u);
+    if (!std::filesystem::exists("/usr/bin/promtool")) GTEST_SKIP() << "promtool is not installed";
+    test::JournalData data;
+    const Date now = Date::now();
+    for (int minutes = 30; minutes >= 0; minutes -= 5)
+        data.append(test::JournalData::reading(now + -60.0 * minutes, 10 + minutes));
+    test::TempDir work;
+    const auto [said, complained] = runAsWritten("cd '" + work.path().string() + "'\n" + joined(block), {data.env()});
+    EXPECT_GT(std::filesystem::file_size(work / "vantelo.om"), 0u);
+    std::size_t blocks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "blocks"))
+        blocks += std::filesystem::exists(entry.path() / "meta.json");
+    EXPECT_GE(blocks, 1u) << said << complained;
 }
 
 // The words the README names for the command line are the ones it answers to.

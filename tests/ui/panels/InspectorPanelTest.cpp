@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 
 #include "PanelFixture.h"
 #include "base/TimeFormat.h"
@@ -105,6 +107,20 @@ TEST_F(InspectorPanelTest, ShellBeforeTheFirstReading) {
         EXPECT_TRUE(panel.findChild<QWidget*>("wishArea")->isVisibleTo(&panel));
         EXPECT_TRUE(panel.findChild<QToolButton*>(QString::fromUtf8(view.data()))->isChecked());
     }
+}
+
+// A data root the recorder would refuse: the column says it cannot start instead of waiting for
+// it, and the issue line says why.
+TEST_F(InspectorPanelTest, ARecorderThatCannotStartIsSaidNotWaitedFor) {
+    std::filesystem::permissions(data_.path(), std::filesystem::perms::all);
+    model->start();
+    settle();
+    EXPECT_EQ(body(), Texts{"The recorder cannot start."});
+    for (const QProgressBar* busy : panel.findChildren<QProgressBar*>()) EXPECT_FALSE(busy->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.findChild<QLabel*>("issue")->isVisibleTo(&panel));
+    EXPECT_NE(text("issue").find("writable by others"), std::string::npos) << text("issue");
+    model->stop();
+    std::filesystem::permissions(data_.path(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(InspectorPanelTest, EachViewShowsItsRows) {
