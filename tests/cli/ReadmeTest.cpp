@@ -93,7 +93,8 @@ std::string zoneWhereItIsMorning() {
     if (offset <= -12 * 60) offset += 24 * 60;
     const int magnitude = offset < 0 ? -offset : offset;
     char zone[32];
-    std::snprintf(zone, sizeof zone, "XX%c%02d:%02d", offset >= 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    // A zone's name takes three letters at least; glibc reads a shorter one as UTC.
+    std::snprintf(zone, sizeof zone, "XXX%c%02d:%02d", offset >= 0 ? '-' : '+', magnitude / 60, magnitude % 60);
     return zone;
 }
 
