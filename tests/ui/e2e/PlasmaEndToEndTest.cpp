@@ -10,6 +10,7 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -107,7 +108,9 @@ protected:
         // Dark from the start, as a user who chose Breeze Dark and logged in again.
         host->lookAndFeel(true);
         host->shell = host->session.start({"/usr/bin/plasmashell", "--no-respawn"});
-        if (!eventually([] { return panel().has_value(); }, 60s))
+        // Up once the panel is painted and the window manager's work area ends at it: while
+        // plasmashell starts, the space it reserves can be larger than its panel.
+        if (!eventually([] { return panel().has_value() && workAreaBottom() == panel()->y; }, 60s))
             test::saveScreen(test::grab(QRect(0, 0, screenWidth, screenHeight)), "plasma-no-panel.png");
     }
     static void TearDownTestSuite() {
@@ -118,6 +121,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(host->shell && host->shell->started()) << host->session.logText("kded5");
         ASSERT_TRUE(panel().has_value()) << host->session.logText("plasmashell");
+        ASSERT_EQ(workAreaBottom(), panel()->y);
         host->session.saveGauge("disk-writes", R"({"version":1,"title":"Disk writes","sensor":"diskWrite"})");
     }
 
@@ -131,6 +135,16 @@ protected:
         }
         return std::nullopt;
     }
+    // Where the window manager's work area ends (one past its last row).
+    static int workAreaBottom() {
+        const std::string line = test::run(host->session.display.name(), "xprop -root _NET_WORKAREA");
+        int x = 0, y = 0, width = 0, height = 0;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || std::sscanf(line.c_str() + eq + 1, " %d, %d, %d, %d", &x, &y, &width, &height) != 4)
+            return -1;
+        return y + height;
+    }
+
     // The panel's colour where nothing is drawn: along its bottom row.
     static QRgb panelColour() { return test::grab(QRect(screenWidth / 2, screenHeight - 1, 1, 1)).pixel(0, 0); }
 
