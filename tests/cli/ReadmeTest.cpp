@@ -83,7 +83,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 // A zone in which it is now 09:00 or so, so that "--since 13h --until 03:05" names a period that
-// has begun, whenever the test runs: POSIX writes UTC+3 as "XX-3".
+// has begun, whenever the test runs: POSIX writes UTC+3 as "XXX-3" (a name of fewer than three
+// letters makes the whole zone UTC).
 std::string zoneWhereItIsMorning() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -93,7 +94,6 @@ std::string zoneWhereItIsMorning() {
     if (offset <= -12 * 60) offset += 24 * 60;
     const int magnitude = offset < 0 ? -offset : offset;
     char zone[32];
-    // A zone's name takes three letters at least; glibc reads a shorter one as UTC.
     std::snprintf(zone, sizeof zone, "XXX%c%02d:%02d", offset >= 0 ? '-' : '+', magnitude / 60, magnitude % 60);
     return zone;
 }

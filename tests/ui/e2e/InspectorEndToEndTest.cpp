@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <cstring>
+#include <xcb/xcb.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -122,6 +124,36 @@ protected:
     void xdo(const std::string& command) const { test::run(display.name(), "xdotool " + command); }
     void click(int x, int y) const { xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
 
+    std::unique_ptr<test::ChildProcess> startTray() const {
+        test::ChildProcess::Options trayer;
+        trayer.arguments = {"/usr/bin/trayer", "--edge", "top",          "--align", "right",    "--widthtype", "pixel",
+                            "--width",         "240",    "--heighttype", "pixel",   "--height", "24"};
+        trayer.environment = {"DISPLAY=" + display.name()};
+        auto tray = std::make_unique<test::ChildProcess>(trayer);
+        EXPECT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
+        return tray;
+    }
+    // The application's two tray icons, left to right; fewer if they never both docked.
+    std::vector<Window> trayIcons() const {
+        std::vector<Window> icons;
+        eventually(
+            [&] {
+                icons.clear();
+                for (const Window& w : windows("--onlyvisible --class vantelo"))
+                    if (w.width <= 32 && w.height <= 32 && w.width > 1) icons.push_back(w);
+                return icons.size() == 2;
+            },
+            20s);
+        std::sort(icons.begin(), icons.end(), [](const Window& a, const Window& b) { return a.x < b.x; });
+        return icons;
+    }
+    // A click on the leftmost icon, the first pin (CPU).
+    void clickFirstIcon() const {
+        const std::vector<Window> icons = trayIcons();
+        ASSERT_EQ(icons.size(), 2u);
+        click(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
+    }
+
     test::XDisplay display;
     test::TempDir dir;
     std::filesystem::path runtime = dir / "runtime";
@@ -129,26 +161,9 @@ protected:
 };
 
 TEST_F(InspectorEndToEnd, TrayClickViewsAndADragAcrossTheCpuChart) {
-    test::ChildProcess::Options trayer;
-    trayer.arguments = {"/usr/bin/trayer", "--edge", "top",          "--align", "right",    "--widthtype", "pixel",
-                        "--width",         "240",    "--heighttype", "pixel",   "--height", "24"};
-    trayer.environment = {"DISPLAY=" + display.name()};
-    test::ChildProcess tray(trayer);
-    ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
-
+    const auto tray = startTray();
     test::ChildProcess application(app());
-    std::vector<Window> icons;
-    ASSERT_TRUE(eventually(
-        [&] {
-            icons.clear();
-            for (const Window& w : windows("--onlyvisible --class vantelo"))
-                if (w.width <= 32 && w.height <= 32 && w.width > 1) icons.push_back(w);
-            return icons.size() == 2;
-        },
-        20s));
-    // The leftmost icon is the first pin, CPU.
-    std::sort(icons.begin(), icons.end(), [](const Window& a, const Window& b) { return a.x < b.x; });
-    click(icons.front().x + icons.front().width / 2, icons.front().y + icons.front().height / 2);
+    clickFirstIcon();
     // CPU opens first. The popup may be mapped before it is placed beside the tray, so its
     // geometry is read again until the CPU segment shows where that geometry says.
     Window p{};
@@ -203,6 +218,83 @@ TEST_F(InspectorEndToEnd, TrayClickViewsAndADragAcrossTheCpuChart) {
 
     application.signal(SIGTERM);
     EXPECT_TRUE(application.waitFor(3500ms));
+}
+
+// Asks the window manager to maximise `window`, as its title bar's button would.
+void askToMaximise(const std::string& window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t out = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return out;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(std::stoul(window));
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = 1;  // add
+    message.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = 1;  // a normal application
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+TEST_F(InspectorEndToEnd, TheShortcutsOpenSettingsWhichKeepsItsSizeAndQuit) {
+    // A window manager, so that a resize and a maximise go to someone who could grant them.
+    test::ChildProcess::Options openbox;
+    openbox.arguments = {"/usr/bin/openbox", "--sm-disable"};
+    openbox.environment = {"DISPLAY=" + display.name(), "HOME=" + dir.path().string(),
+                           "XDG_CONFIG_HOME=" + (dir / "wm").string()};
+    test::ChildProcess wm(openbox);
+    ASSERT_TRUE(eventually([&] {
+        return test::run(display.name(), "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    }));
+    const auto tray = startTray();
+    test::ChildProcess application(app());
+    clickFirstIcon();
+    ASSERT_TRUE(eventually([&] { return popup().has_value(); }, 20s));
+
+    xdo("key --clearmodifiers ctrl+comma");
+    std::optional<Window> settings;
+    ASSERT_TRUE(eventually([&] {
+        const auto found = windows("--onlyvisible --name '^Vantelo Settings$'");
+        if (!found.empty()) settings = found.front();
+        return settings.has_value();
+    })) << "ctrl+, opened no Settings window";
+    EXPECT_TRUE(eventually([&] { return !popup(); })) << "Settings closes the popup";
+    screenshot("shortcut-settings.png");
+
+    // The window manager is told the size is fixed, and holds it against a resize and a maximise.
+    const std::string hints = test::run(display.name(), "xprop -id " + settings->id + " WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("minimum size: 490 by 500"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 490 by 500"), std::string::npos) << hints;
+    xdo("windowsize " + settings->id + " 800 700");
+    askToMaximise(settings->id);
+    const bool changed = eventually(
+        [&] {
+            const auto now = windows("--onlyvisible --name '^Vantelo Settings$'");
+            return !now.empty() && (now.front().width != 490 || now.front().height != 500);
+        },
+        1500ms);
+    EXPECT_FALSE(changed) << test::run(display.name(), "xdotool getwindowgeometry " + settings->id);
+    const std::string state = test::run(display.name(), "xprop -id " + settings->id + " _NET_WM_STATE _NET_WM_ALLOWED_ACTIONS");
+    EXPECT_EQ(state.find("MAXIMIZED"), std::string::npos) << state;
+    EXPECT_EQ(state.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << state;
+
+    // Quit from the popup opened again, Settings still open behind it.
+    clickFirstIcon();
+    ASSERT_TRUE(eventually([&] { return popup().has_value(); }, 20s));
+    xdo("key --clearmodifiers ctrl+q");
+    const auto status = application.waitFor(10s);
+    ASSERT_TRUE(status) << "still running after ctrl+q";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace
