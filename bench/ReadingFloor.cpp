@@ -4,7 +4,8 @@
 // pressure, diskstats, the route tables, each link's counters and state, thermal zones, batteries,
 // cpufreq policies, GPU busy, zram), and calls statvfs on the data volume; nothing else, no
 // parsing. recorder_cost.py sets the recorder and its traffic helper against it. With
-// --processes-only it does the process list alone. Runs while `parent` lives.
+// --processes-only it does the process list alone; with --io it also preads every process's
+// kept-open /proc/<pid>/io, the most disk traffic by process could cost. Runs while `parent` lives.
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
@@ -25,12 +26,21 @@ namespace {
 
 struct Kept {
     int fd = -1;
+    int ioFd = -1;
     unsigned tick = 0;  // the last tick that listed this process
 };
 
 char buffer[64 * 1024];
 
-void readProcesses(const std::string& procfs, std::unordered_map<int, Kept>& kept, unsigned tick) {
+void preadKept(int& fd, const std::string& path) {
+    if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::pread(fd, buffer, 1024, 0) <= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+void readProcesses(const std::string& procfs, std::unordered_map<int, Kept>& kept, unsigned tick, bool io) {
     DIR* dir = ::opendir(procfs.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
@@ -39,16 +49,15 @@ void readProcesses(const std::string& procfs, std::unordered_map<int, Kept>& kep
         if (std::from_chars(entry->d_name, end, pid).ptr != end || pid <= 0) continue;
         Kept& k = kept[pid];
         k.tick = tick;
-        if (k.fd < 0) k.fd = ::open((procfs + "/" + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-        if (k.fd >= 0 && ::pread(k.fd, buffer, 1024, 0) <= 0) {
-            ::close(k.fd);
-            k.fd = -1;
-        }
+        const std::string folder = procfs + "/" + entry->d_name;
+        preadKept(k.fd, folder + "/stat");
+        if (io) preadKept(k.ioFd, folder + "/io");
     }
     ::closedir(dir);
     std::erase_if(kept, [tick](auto& item) {
         if (item.second.tick == tick) return false;
         if (item.second.fd >= 0) ::close(item.second.fd);
+        if (item.second.ioFd >= 0) ::close(item.second.ioFd);
         return true;
     });
 }
@@ -94,11 +103,19 @@ std::vector<int> openSystemFiles(const std::string& procfs, const std::string& s
 
 int main(int argc, char** argv) {
     int parent = 0;
-    const bool processesOnly = argc == 3 && std::strcmp(argv[1], "--processes-only") == 0;
+    bool processesOnly = false, io = false, known = true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--processes-only") == 0)
+            processesOnly = true;
+        else if (std::strcmp(argv[i], "--io") == 0)
+            io = true;
+        else
+            known = false;
+    }
     const char* parentText = argv[argc - 1];
-    if ((argc != 2 && !processesOnly) ||
+    if (argc < 2 || !known ||
         std::from_chars(parentText, parentText + std::strlen(parentText), parent).ec != std::errc{}) {
-        std::fprintf(stderr, "Usage: %s [--processes-only] <parent process id>\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s [--processes-only] [--io] <parent process id>\n", argv[0]);
         return 2;
     }
     const auto roots = vantelo::ProbeRoots::fromEnvironment();
@@ -109,7 +126,7 @@ int main(int argc, char** argv) {
     std::unordered_map<int, Kept> kept;
     for (unsigned tick = 1; platform.parentProcess() == parent; ++tick) {
         const double due = platform.uptime() + 2.0;
-        readProcesses(roots.procfs, kept, tick);
+        readProcesses(roots.procfs, kept, tick, io);
         for (int fd : systemFiles) (void)::pread(fd, buffer, sizeof buffer, 0);
         struct statvfs volume {};
         ::statvfs("/", &volume);

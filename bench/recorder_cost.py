@@ -6,11 +6,12 @@ Starts --extra idle processes (300 by default), then in the same window: the rec
 starts its resident traffic helper itself), the whole-Reading floor (build/bench/bin/reading_floor:
 each tick lists /proc, preads every kept-open /proc/<pid>/stat and every system file a Reading
 needs, kept open, plus statvfs, and nothing else), the process-list floor (reading_floor
---processes-only), the Sampler alone on the same cadence (build/bench/bin/sampler_cadence) and
-`top -b -d 2` with its output to /dev/null. Over --ticks Readings it reports each one's CPU per
-tick (utime + stime from /proc/<pid>/stat, and the threads' schedstat run time), the helper's CPU
-(found as the recorder's child, plus any it reaped) and the recorder + helper over the floor; then
-the memory of the recorder and the helper. Everything it starts is ended and reaped before it exits.
+--processes-only), the same with every process's /proc/<pid>/io too (--processes-only --io), the
+Sampler alone on the same cadence (build/bench/bin/sampler_cadence) and `top -b -d 2` with its
+output to /dev/null. Over --ticks Readings it reports each one's CPU per tick (utime + stime from
+/proc/<pid>/stat, and the threads' schedstat run time), the helper's CPU (found as the recorder's
+child, plus any it reaped) and the recorder + helper over the floor; then the memory of the
+recorder and the helper. Everything it starts is ended and reaped before it exits.
 
 Usage: vlock python3 bench/recorder_cost.py [--ticks 60] [--extra 300]
 """
@@ -121,6 +122,7 @@ def main():
         others = {
             "floor, whole Reading": [os.path.join(BIN, "reading_floor"), me],
             "floor, process list only": [os.path.join(BIN, "reading_floor"), "--processes-only", me],
+            "floor, process list + io": [os.path.join(BIN, "reading_floor"), "--processes-only", "--io", me],
             "Sampler alone": [os.path.join(BIN, "sampler_cadence"), me],
             "top -b -d 2": ["top", "-b", "-d", "2"],
         }

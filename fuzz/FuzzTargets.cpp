@@ -6,7 +6,7 @@ namespace vantelo::fuzz {
 
 namespace {
 
-constexpr std::array<Target, 17> all = {{
+constexpr std::array<Target, 18> all = {{
     {"reading", reading},
     {"reading_fields", readingFields},
     {"journal", journal},
@@ -20,6 +20,7 @@ constexpr std::array<Target, 17> all = {{
     {"proc_stat", procStat},
     {"memory", memory},
     {"pid_stat", pidStat},
+    {"proc_io", procIo},
     {"diskstats", diskstats},
     {"routes", routes},
     {"cpu_lists", cpuLists},

@@ -39,6 +39,7 @@ void folderCache(std::string_view input);
 void procStat(std::string_view input);
 void memory(std::string_view input);
 void pidStat(std::string_view input);
+void procIo(std::string_view input);
 void diskstats(std::string_view input);
 void routes(std::string_view input);
 void cpuLists(std::string_view input);

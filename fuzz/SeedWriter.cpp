@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
         {"pid_stat", "odd name",
          "4242 (Web (Content) x) S 1 4242 4242 0 -1 4194560 12345 0 0 0 1500 230 0 0 20 0 31 0 98765 "
          "3219456000 51234 18446744073709551615 1 1 0 0 0 0 0 4096 1260 0 0 0 17 1 0 0 0 0 0\n"},
+        {"proc_io", "writer",
+         "rchar: 3221283840\nwchar: 3221225472\nsyscr: 42\nsyscw: 3072\nread_bytes: 57344\n"
+         "write_bytes: 3221225472\ncancelled_write_bytes: 4096\n"},
         {"cpu_lists", "ranges", "0-3,8,10-11\n"},
         {"cpu_lists", "spaces", "0 1 2 3\n"},
         {"cpu_lists", "time_in_state", "800000 123456\n1600000 4567\n3200000 89\n"},

@@ -118,6 +118,17 @@ void readingFields(std::string_view input) {
     r.diskWrite = f.maybeReal();
     r.gpu = f.maybeReal();
     r.battery = f.maybeReal();
+    if (f.flag()) {
+        r.processDisk.emplace();
+        for (std::size_t i = f.count(); i > 0; --i) {
+            std::string name = f.text();
+            const double read = f.real();
+            r.processDisk->rows.push_back({std::move(name), read, f.real()});
+        }
+        r.processDisk->otherRead = f.maybeReal();
+        r.processDisk->otherWrite = f.maybeReal();
+        r.processDisk->unreadable = f.number<int>();
+    }
 
     auto line = encodeReading(r);
     require(line.has_value(), "a Reading of finite numbers encodes");

@@ -12,7 +12,9 @@
 #include "cli/ProcessShares.h"
 #include "cli/ReadingLines.h"
 #include "cli/TimeArguments.h"
+#include "findings/ProcessTable.h"
 #include "model/Journal.h"
+#include "probes/Bytes.h"
 #include "record/JournalNames.h"
 
 namespace vantelo::cli {
@@ -42,11 +44,36 @@ void visitReadings(const std::filesystem::path& journal, Date from, Date until, 
     });
 }
 
-void printTop(const std::vector<ProcessShare>& shares, bool json, std::ostream& out) {
+// The CPU ranking, then, when the period measured disk traffic by process, the disk ranking and
+// the share no readable process explained. JSON: one object per line, "cpu" ones first, then
+// "read"/"write" ones; the other share has "other": true instead of a name.
+void printTop(const ProcessShareTally& tally, std::size_t count, bool json, std::ostream& out) {
+    const auto shares = tally.ranked(count);
+    const auto disk = tally.rankedDisk(count);
+    const auto other = tally.otherDisk();
+    const bool otherShown = other && (other->read > 0 || other->write > 0);
     if (json) {
-        for (const auto& share : shares) {
-            nlohmann::json j{{"name", share.name}, {"cpu", share.mean}, {"peak", share.peak}, {"readings", share.seen}};
+        auto line = [&out](const nlohmann::json& j) {
             out << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        };
+        for (const auto& share : shares)
+            line({{"name", share.name}, {"cpu", share.mean}, {"peak", share.peak}, {"readings", share.seen}});
+        auto diskLine = [](const DiskShare& share) {
+            return nlohmann::json{{"read", share.read},
+                                  {"write", share.write},
+                                  {"peakRead", share.peakRead},
+                                  {"peakWrite", share.peakWrite},
+                                  {"readings", share.seen}};
+        };
+        for (const auto& share : disk) {
+            nlohmann::json j = diskLine(share);
+            j["name"] = share.name;
+            line(j);
+        }
+        if (otherShown) {
+            nlohmann::json j = diskLine(*other);
+            j["other"] = true;
+            line(j);
         }
         return;
     }
@@ -56,6 +83,18 @@ void printTop(const std::vector<ProcessShare>& shares, bool json, std::ostream& 
         table.add({ReadingLines::percent(share.mean), ReadingLines::percent(share.peak), std::to_string(share.seen),
                    share.name});
     out << table.render();
+    if (disk.empty() && !otherShown) return;
+    TextTable diskTable({{"READ", A::right},
+                         {"WRITE", A::right},
+                         {"PEAK WRITE", A::right},
+                         {"READINGS", A::right},
+                         {"PROCESS", A::left}});
+    auto add = [&](const DiskShare& share, const std::string& name) {
+        diskTable.add({rate(share.read), rate(share.write), rate(share.peakWrite), std::to_string(share.seen), name});
+    };
+    for (const auto& share : disk) add(share, share.name);
+    if (otherShown) add(*other, otherDiskTraffic);
+    out << '\n' << diskTable.render();
 }
 
 }  // namespace
@@ -91,7 +130,7 @@ int history(const HistoryOptions& options, const std::filesystem::path& journal,
     if (options.top) {
         ProcessShareTally tally;
         visitReadings(journal, *from, until, err, [&](const Reading& reading) { tally.add(reading); });
-        printTop(tally.ranked(*options.top), options.json, out);
+        printTop(tally, *options.top, options.json, out);
         return 0;
     }
     if (options.json) {

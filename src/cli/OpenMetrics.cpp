@@ -41,6 +41,16 @@ void processTraffic(const Reading& r, std::vector<Sample>& samples, bool receive
         samples.push_back({label("process", row.name), receive ? row.down : row.up});
 }
 
+void processDisk(const Reading& r, std::vector<Sample>& samples, bool reads) {
+    if (!r.processDisk) return;
+    for (const auto& row : r.processDisk->rows)
+        samples.push_back({label("process", row.name), reads ? row.read : row.write});
+}
+
+void otherDisk(const Reading& r, std::vector<Sample>& samples, bool reads) {
+    if (r.processDisk) add(samples, reads ? r.processDisk->otherRead : r.processDisk->otherWrite);
+}
+
 // A file value's source key is the file's path and the field's name, split by U+001F.
 constexpr std::string_view sourceSeparator = "\x1F";
 
@@ -102,6 +112,18 @@ constexpr Family families[] = {
     {"vantelo_process_transmit_bytes_per_second", "bytes_per_second",
      "TCP bytes sent per second by the processes of one name",
      [](const Reading& r, std::vector<Sample>& s) { processTraffic(r, s, false); }},
+    {"vantelo_process_disk_read_bytes_per_second", "bytes_per_second",
+     "Bytes per second the processes of one name fetched from storage",
+     [](const Reading& r, std::vector<Sample>& s) { processDisk(r, s, true); }},
+    {"vantelo_process_disk_write_bytes_per_second", "bytes_per_second",
+     "Bytes per second the processes of one name sent toward storage",
+     [](const Reading& r, std::vector<Sample>& s) { processDisk(r, s, false); }},
+    {"vantelo_disk_other_read_bytes_per_second", "bytes_per_second",
+     "Disk bytes read per second that no process the recorder may read accounts for",
+     [](const Reading& r, std::vector<Sample>& s) { otherDisk(r, s, true); }},
+    {"vantelo_disk_other_write_bytes_per_second", "bytes_per_second",
+     "Disk bytes written per second that no process the recorder may read accounts for",
+     [](const Reading& r, std::vector<Sample>& s) { otherDisk(r, s, false); }},
     {"vantelo_gpu_busy_ratio", "ratio", "Busy share of the busiest graphics processor",
      [](const Reading& r, std::vector<Sample>& s) {
          if (r.gpu) add(s, ratio(*r.gpu));

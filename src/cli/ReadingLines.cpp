@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "base/TimeFormat.h"
+#include "findings/ProcessTable.h"
 #include "probes/Bytes.h"
 #include "record/NumberText.h"
 
@@ -165,6 +166,18 @@ std::string summary(const Reading& r, std::size_t processes) {
         for (const auto& row : rows)
             table.add({std::to_string(row.pid), percent(row.cpu), bytes(row.resident), row.name});
         out += "\n" + table.render();
+    }
+    if (r.processDisk) {
+        std::vector<DiskRow> disk = r.processDisk->rows;
+        if (disk.size() > processes) disk.resize(processes);
+        const double otherRead = r.processDisk->otherRead.value_or(0),
+                     otherWrite = r.processDisk->otherWrite.value_or(0);
+        if (otherRead > 0 || otherWrite > 0) disk.push_back({otherDiskTraffic, otherRead, otherWrite});
+        if (!disk.empty()) {
+            TextTable table({{"READ", A::right}, {"WRITE", A::right}, {"DISK", A::left}});
+            for (const auto& row : disk) table.add({rate(row.read), rate(row.write), row.name});
+            out += "\n" + table.render();
+        }
     }
     return out;
 }

@@ -31,7 +31,8 @@ std::vector<std::string> historyCsvFields(const Reading& reading);
 // "2026-12-11", the local day of the date; rows of another day than the previous one get it.
 std::string dayFormat(Date date);
 
-// The several-line summary of `vantelo-cli now`, with its largest processes.
+// The several-line summary of `vantelo-cli now`, with its largest processes and, when the Reading
+// measured them, the processes that moved the disk's bytes.
 std::string summary(const Reading& reading, std::size_t processes = 5);
 
 }  // namespace ReadingLines

@@ -11,27 +11,34 @@ namespace vantelo::cli {
 
 namespace {
 
-// The processes of the newest journal reading stand in for the panel's selected reading, so a
-// wish can name what is running now.
-std::vector<ProcRow> latestProcesses(const std::filesystem::path& journal, Date now) {
+// The newest journal reading stands in for the panel's selected reading, so a wish can name what
+// is running now.
+std::optional<Reading> latestReading(const std::filesystem::path& journal, Date now) {
     std::vector<Reading> recent = readRecentJournal(journal, now);
-    if (recent.empty()) return {};
-    return recent.back().processes;
+    if (recent.empty()) return std::nullopt;
+    return std::move(recent.back());
 }
 
 }  // namespace
 
 int wish(const std::string& text, const std::filesystem::path& journal, Date now, bool json, std::ostream& out,
          std::ostream&) {
-    const std::vector<ProcRow> rows = latestProcesses(journal, now);
+    const std::optional<Reading> latest = latestReading(journal, now);
     std::optional<std::string> process;
-    if (!rows.empty()) process = rows.front().name;
-    std::vector<std::string> names;
-    for (const auto& row : rows) names.push_back(row.name);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::string> names, writers;
+    if (latest) {
+        if (!latest->processes.empty()) process = latest->processes.front().name;
+        for (const auto& row : latest->processes) names.push_back(row.name);
+        if (latest->processDisk)
+            for (const auto& row : latest->processDisk->rows)
+                if (row.write > 0) writers.push_back(row.name);
+    }
+    for (auto* list : {&names, &writers}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
 
-    const auto suggestions = Wishes::suggestions("", process, text, names);
+    const auto suggestions = Wishes::suggestions("", process, text, names, writers);
     if (json) {
         for (const auto& suggestion : suggestions) {
             auto recipe = nlohmann::json::parse(suggestion.recipe.json(), nullptr, false);

@@ -7,6 +7,7 @@
 #include "findings/ChipMinute.h"
 #include "findings/ProcessTable.h"
 #include "findings/SummaryText.h"
+#include "probes/Bytes.h"
 
 namespace vantelo {
 
@@ -79,6 +80,22 @@ std::string MinuteEvidence::contributors(int index) const {
         text += row.name + " " + percentText(row.cpu);
     }
     return text;
+}
+
+std::string MinuteEvidence::topDiskWriter(int index) const {
+    const auto& slot = slots[slotIndex(index)];
+    if (!slot || !slot->processDisk) return "";
+    const ProcessDisk& disk = *slot->processDisk;
+    std::string name = otherDiskTraffic;
+    double most = disk.otherWrite.value_or(0);
+    for (const DiskRow& row : disk.rows) {
+        if (row.write > most) {
+            most = row.write;
+            name = row.name;
+        }
+    }
+    if (!(most > 0)) return "";
+    return name + " " + bytes(most) + "/s";
 }
 
 std::optional<std::string> MinuteEvidence::contributorsNote(int index) const {

@@ -47,6 +47,9 @@ struct MinuteEvidence {
     std::string contributors(int index) const;
     // What the lower part says instead of the contributors, if anything.
     std::optional<std::string> contributorsNote(int index) const;
+    // Who wrote most to the disk in the slot's reading: "dd 1.5 GB/s", the share no readable
+    // process explains included; empty when nothing was written or the reading cannot tell.
+    std::string topDiskWriter(int index) const;
 
     bool operator==(const MinuteEvidence&) const = default;
 };

@@ -165,7 +165,8 @@ std::string providerPrompt(std::string_view wish) {
         prompt += sensorName(allSensors[i]);
     }
     prompt +=
-        "), processes (array of exact Linux process names used only for processCPU), chart (line, area, or bars).\n"
+        "), processes (array of exact Linux process names used only for processCPU and processDiskWrite), chart "
+        "(line, area, or bars).\n"
         "For a numeric value in a local JSON log, use fileValue and include field (dot-separated numeric field) and "
         "unit. The app will ask the user to pick the file. Never provide a file path. Use only sensors listed here. "
         "If impossible return {\"error\":\"short reason\"}. No tools, code execution or filesystem exploration. "

@@ -100,7 +100,7 @@ std::string Recipe::json() const {
 }
 
 void Recipe::validate() const {
-    if (!recipeRulesHold(version, title, chart, processes, sensor == Sensor::processCPU))
+    if (!recipeRulesHold(version, title, chart, processes, perProcess(sensor)))
         throw Failure(std::string(invalidRecipeMessage));
 }
 
@@ -120,6 +120,16 @@ std::optional<double> Recipe::value(const Reading& reading) const {
             for (const std::string& name : std::set<std::string>(processes.begin(), processes.end())) {
                 if (auto it = reading.processCPU.find(name); it != reading.processCPU.end()) sum += it->second;
             }
+            return sum;
+        }
+        case Sensor::processDiskWrite: {
+            // A Reading that could not tell who wrote has no value; one that could and does not name
+            // these processes had them write nothing.
+            if (!reading.processDisk) return std::nullopt;
+            const std::set<std::string> names(processes.begin(), processes.end());
+            double sum = 0;
+            for (const DiskRow& row : reading.processDisk->rows)
+                if (names.contains(row.name)) sum += row.write;
             return sum;
         }
         case Sensor::download:
@@ -164,6 +174,7 @@ std::string Recipe::display(std::optional<double> value) const {
         case Sensor::upload:
         case Sensor::diskRead:
         case Sensor::diskWrite:
+        case Sensor::processDiskWrite:
             return bytes(value) + "/s";
         case Sensor::memory:
         case Sensor::swap:

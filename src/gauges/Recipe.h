@@ -16,7 +16,7 @@ struct Recipe {
     int version = 1;
     std::string title;
     Sensor sensor = Sensor::cpu;
-    std::vector<std::string> processes;  // processCPU only
+    std::vector<std::string> processes;  // processCPU and processDiskWrite only
     std::string chart = "line";          // "line", "area" or "bars"
     std::optional<std::string> file;     // fileValue only: absolute path of a JSON file
     std::optional<std::string> field;    // fileValue only: dot-separated path of a number

@@ -28,6 +28,8 @@ std::string_view sensorName(Sensor sensor) {
             return "battery";
         case Sensor::fileValue:
             return "fileValue";
+        case Sensor::processDiskWrite:
+            return "processDiskWrite";
     }
     return "";
 }
@@ -38,6 +40,8 @@ std::optional<Sensor> sensorNamed(std::string_view name) {
     }
     return std::nullopt;
 }
+
+bool perProcess(Sensor sensor) { return sensor == Sensor::processCPU || sensor == Sensor::processDiskWrite; }
 
 bool percent(Sensor sensor) {
     return sensor == Sensor::cpu || sensor == Sensor::processCPU || sensor == Sensor::gpu || sensor == Sensor::battery;

@@ -20,12 +20,17 @@ enum class Sensor {
     gpu,
     battery,
     fileValue,
+    processDiskWrite,  // bytes per second the recipe's processes sent toward storage
 };
 
-inline constexpr std::array<Sensor, 12> allSensors{
-    Sensor::cpu,      Sensor::processCPU, Sensor::download,  Sensor::upload, Sensor::memory,  Sensor::swap,
-    Sensor::diskFree, Sensor::diskRead,   Sensor::diskWrite, Sensor::gpu,    Sensor::battery, Sensor::fileValue,
+inline constexpr std::array<Sensor, 13> allSensors{
+    Sensor::cpu,     Sensor::processCPU, Sensor::download,         Sensor::upload,    Sensor::memory,
+    Sensor::swap,    Sensor::diskFree,   Sensor::diskRead,         Sensor::diskWrite, Sensor::gpu,
+    Sensor::battery, Sensor::fileValue,  Sensor::processDiskWrite,
 };
+
+// The sensors that sum what the recipe's named processes did, and so need at least one name.
+bool perProcess(Sensor sensor);
 
 // The raw value stored in recipe files.
 std::string_view sensorName(Sensor sensor);

@@ -45,6 +45,8 @@ std::string_view sensorKeywords(Sensor sensor) {
         case Sensor::diskRead:
         case Sensor::diskWrite:
             return "disk storage throughput io";
+        case Sensor::processDiskWrite:
+            return "disk storage throughput io writes processes";
         case Sensor::gpu:
             return "graphics processor";
         case Sensor::battery:

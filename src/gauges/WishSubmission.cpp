@@ -1,6 +1,7 @@
 #include "gauges/WishSubmission.h"
 
 #include <QString>
+#include <algorithm>
 #include <set>
 
 #include "gauges/UserText.h"
@@ -21,19 +22,31 @@ bool sameTextIgnoringCase(std::string_view a, std::string_view b) {
 std::vector<Suggestion> wishCandidates(std::string_view view, const std::optional<Reading>& selected) {
     std::optional<std::string> process;
     std::vector<std::string> names;
+    std::vector<std::string> writers;
     if (selected && !selected->processes.empty()) {
         process = selected->processes.front().name;
         std::set<std::string> distinct;
         for (const ProcRow& row : selected->processes) distinct.insert(row.name);
         names.assign(distinct.begin(), distinct.end());
     }
-    return Wishes::suggestions(view, process, "", names);
+    if (selected && selected->processDisk) {
+        std::set<std::string> distinct;
+        for (const DiskRow& row : selected->processDisk->rows)
+            if (row.write > 0) distinct.insert(row.name);
+        writers.assign(distinct.begin(), distinct.end());
+    }
+    return Wishes::suggestions(view, process, "", names, writers);
 }
 
 std::vector<Suggestion> matchingCandidates(const std::vector<Suggestion>& candidates, std::string_view wish) {
     std::vector<Suggestion> matching;
+    // "disk writes of firefox" offers its gauge even while firefox is not running.
+    const auto named = Wishes::diskWritesNamedIn(wish);
+    if (named &&
+        std::none_of(candidates.begin(), candidates.end(), [&](const Suggestion& c) { return c.text == named->text; }))
+        matching.push_back(*named);
     for (const Suggestion& candidate : candidates) {
-        if (candidate.matches(wish)) matching.push_back(candidate);
+        if (candidate.matches(wish) || (named && candidate.text == named->text)) matching.push_back(candidate);
     }
     return matching;
 }

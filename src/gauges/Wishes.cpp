@@ -25,6 +25,30 @@ Suggestion processEntry(const std::string& name) {
     return builtIn("Watch CPU used by " + name, name + " CPU", Sensor::processCPU, {name});
 }
 
+Suggestion diskWritesEntry(const std::string& name) {
+    return builtIn("Watch disk writes of " + name, name + " disk writes", Sensor::processDiskWrite, {name});
+}
+
+// The process a wish such as "disk writes of firefox" or "Disk write by rsync" names, whether or not
+// it runs now.
+std::optional<std::string> diskWriterNamed(std::string_view query) {
+    std::string lower(query);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    std::size_t at = lower.find("disk write");
+    if (at == std::string::npos) return std::nullopt;
+    at += std::string_view("disk write").size();
+    if (at < lower.size() && lower[at] == 's') ++at;
+    for (std::string_view joint : {" of ", " by "}) {
+        if (lower.compare(at, joint.size(), joint) != 0) continue;
+        std::string_view name = query.substr(at + joint.size());
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        if (name.empty() || name.size() > 128) return std::nullopt;
+        return std::string(name);
+    }
+    return std::nullopt;
+}
+
 void appendSectionEntries(std::vector<Suggestion>& list, std::string_view view) {
     if (view == "Network") {
         list.push_back(builtIn("Graph my download speed", "Download", Sensor::download));
@@ -58,22 +82,35 @@ void appendFixedEntries(std::vector<Suggestion>& list) {
 }  // namespace
 
 std::vector<Suggestion> Wishes::suggestions(std::string_view view, const std::optional<std::string>& process,
-                                            std::string_view query, const std::vector<std::string>& names) {
+                                            std::string_view query, const std::vector<std::string>& names,
+                                            const std::vector<std::string>& writers) {
     std::vector<Suggestion> all;
     appendSectionEntries(all, view);
     if (process) all.push_back(processEntry(*process));
+    // Made from the wish's own words, so it answers the wish whatever joining words it used.
+    const auto named = diskWritesNamedIn(query);
+    if (named) all.push_back(*named);
     appendFixedEntries(all);
     const std::size_t nameCount = std::min(names.size(), maxNameEntries);
     for (std::size_t i = 0; i < nameCount; ++i) all.push_back(processEntry(names[i]));
+    const std::size_t writerCount = std::min(writers.size(), maxNameEntries);
+    for (std::size_t i = 0; i < writerCount; ++i) all.push_back(diskWritesEntry(writers[i]));
 
     // A text counts as seen even when it does not match, so a later twin never takes its place.
     std::unordered_set<std::string> seen;
     std::vector<Suggestion> kept;
     for (Suggestion& suggestion : all) {
         if (!seen.insert(suggestion.text).second) continue;
-        if (suggestion.matches(query)) kept.push_back(std::move(suggestion));
+        if (suggestion.matches(query) || (named && suggestion.text == named->text))
+            kept.push_back(std::move(suggestion));
     }
     return kept;
+}
+
+std::optional<Suggestion> Wishes::diskWritesNamedIn(std::string_view wish) {
+    auto writer = diskWriterNamed(wish);
+    if (!writer) return std::nullopt;
+    return diskWritesEntry(*writer);
 }
 
 Recipe Wishes::providerRecipe(const std::string& wish, const std::string& provider) {

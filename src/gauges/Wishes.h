@@ -16,10 +16,15 @@ namespace vantelo {
 // command-line provider.
 class Wishes {
 public:
-    // Section entries for `view`, the selected process, the fixed list, then up to 100 of `names`,
-    // in that order; an entry whose text came earlier is dropped, then those not matching `query`.
+    // Section entries for `view`, the selected process, the process a wish for its disk writes
+    // names ("disk writes of firefox"), the fixed list, then the CPU of each of up to 100 `names` and
+    // the disk writes of each of up to 100 `writers`, in that order; an entry whose text came
+    // earlier is dropped, then those not matching `query`.
     static std::vector<Suggestion> suggestions(std::string_view view, const std::optional<std::string>& process,
-                                               std::string_view query, const std::vector<std::string>& names);
+                                               std::string_view query, const std::vector<std::string>& names,
+                                               const std::vector<std::string>& writers = {});
+    // The entry for the process a wish for its disk writes names, running now or not.
+    static std::optional<Suggestion> diskWritesNamedIn(std::string_view wish);
 
     // Runs the provider's tool on the wish and returns its validated recipe, with no file.
     // Blocks for up to the time limit; never call it on the main thread. Throws Failure with the

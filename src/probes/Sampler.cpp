@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/Utf8.h"
 #include "probes/FileSampler.h"
@@ -62,8 +63,14 @@ std::optional<std::map<std::string, double>> Sampler::latestFileValues() const {
 
 void Sampler::sampleProcesses(double now, bool valid, double elapsed, std::int32_t processors, Reading& reading) {
     const std::int32_t filled = vl_processes(roots_, raw_, statCache_.get());
-    const std::span<const VLProcess> records(raw_.data(), static_cast<std::size_t>(filled));
-    processTimes_.update(records, vl_start_units(now), valid, elapsed * processors * 1e9);
+    records_ = std::span<const VLProcess>(raw_.data(), static_cast<std::size_t>(filled));
+    const std::span<const VLProcess> records = records_;
+    const std::uint64_t sampledAt = vl_start_units(now);
+    processTimes_.update(records, sampledAt, valid, elapsed * processors * 1e9);
+    // A disk's bytes have no ceiling the interval could set.
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    bytesRead_.update(records, sampledAt, valid, unbounded);
+    bytesWritten_.update(records, sampledAt, valid, unbounded);
     rows_.clear();
     rowRecords_.clear();
     const auto used = processTimes_.used();
@@ -80,6 +87,40 @@ void Sampler::sampleProcesses(double now, bool valid, double elapsed, std::int32
         const VLProcess& record = records[rowRecords_[position]];
         reading.processes.push_back({record.pid, nameOf(record), rows_[position].cpu, rows_[position].resident});
     }
+}
+
+std::optional<ProcessDisk> Sampler::processDisk(const Reading& reading, double elapsed) const {
+    constexpr std::size_t keptRows = 16;
+    std::map<std::string, DiskRow> byName;
+    double read = 0, written = 0;
+    int readable = 0, unreadable = 0;
+    const auto readBytes = bytesRead_.used(), writtenBytes = bytesWritten_.used();
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        (records_[i].io_known ? readable : unreadable) += 1;
+        const double r = readBytes[i].value_or(0), w = writtenBytes[i].value_or(0);
+        if (!(r > 0) && !(w > 0)) continue;
+        DiskRow& row = byName[nameOf(records_[i])];
+        row.read += r / elapsed;
+        row.write += w / elapsed;
+        read += r / elapsed;
+        written += w / elapsed;
+    }
+    // A kernel without per-process io accounting, or a procfs we may read nothing of.
+    if (readable == 0) return std::nullopt;
+
+    ProcessDisk disk;
+    disk.unreadable = unreadable;
+    for (auto& [name, row] : byName) {
+        row.name = name;
+        disk.rows.push_back(std::move(row));
+    }
+    // Busiest first, ties by name (the map's order kept by the stable sort).
+    std::stable_sort(disk.rows.begin(), disk.rows.end(),
+                     [](const DiskRow& a, const DiskRow& b) { return a.read + a.write > b.read + b.write; });
+    if (disk.rows.size() > keptRows) disk.rows.resize(keptRows);
+    if (reading.diskRead) disk.otherRead = std::max(*reading.diskRead - read, 0.0);
+    if (reading.diskWrite) disk.otherWrite = std::max(*reading.diskWrite - written, 0.0);
+    return disk;
 }
 
 std::optional<Reading> Sampler::sample() {
@@ -142,6 +183,7 @@ std::optional<Reading> Sampler::sample() {
     reading.external = latestFileValues();
     reading.gpu = gpu;
     reading.battery = batteryLevel(roots_);
+    reading.processDisk = processDisk(reading, elapsed);
 
     reading.cpu = (load.user + load.system) / load.total * 100;
     reading.user = load.user / load.total * 100;

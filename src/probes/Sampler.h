@@ -5,13 +5,14 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "probes/ClusterClocks.h"
-#include "probes/CpuAttribution.h"
 #include "probes/NetworkLinks.h"
+#include "probes/ProcessAttribution.h"
 #include "probes/ProcessRanking.h"
 #include "probes/linux/GpuBusy.h"
 #include "probes/linux/ProbeRoots.h"
@@ -60,6 +61,8 @@ private:
     std::optional<std::map<std::string, double>> latestFileValues() const;
 
     void sampleProcesses(double now, bool valid, double elapsed, std::int32_t processors, Reading& reading);
+    // The disk traffic of the processes just sampled, set beside the machine's own figures.
+    std::optional<ProcessDisk> processDisk(const Reading& reading, double elapsed) const;
 
     ProbeRoots roots_;
     SamplerClock clock_;
@@ -68,7 +71,10 @@ private:
 
     std::vector<std::uint32_t> previousTicks_;
     double previousTime_ = 0;
-    CpuAttribution processTimes_;  // every process seen at the previous sample
+    // Every process seen at the previous sample, with what it had counted.
+    ProcessAttribution processTimes_{processorTime};
+    ProcessAttribution bytesRead_{bytesRead};
+    ProcessAttribution bytesWritten_{bytesWritten};
     NetworkLinks network_;
     std::optional<std::uint64_t> previousSwapouts_;
     std::optional<std::pair<double, double>> previousDisk_;
@@ -77,6 +83,7 @@ private:
     std::unique_ptr<FileSampler> files_;
     GpuBusy gpu_;
     std::vector<VLProcess> raw_;  // grows with the machine's process count
+    std::span<const VLProcess> records_;  // the part of raw_ the last listing filled
     std::unique_ptr<ProcessStatCache> statCache_;
 
     // Scratch reused every tick so a tick allocates nothing per process.

@@ -48,6 +48,28 @@ struct TrafficSample {
     bool operator==(const TrafficSample&) const = default;
 };
 
+struct DiskRow {
+    std::string name;
+    double read = 0;   // bytes per second fetched from storage
+    double write = 0;  // bytes per second sent toward storage
+
+    bool operator==(const DiskRow&) const = default;
+};
+
+// Who moved the disk's bytes over the interval, by process name, with the same rules for processes
+// born or ended within it as processCPU. Writes count when a process hands them to the kernel,
+// which may put them on the disk up to half a minute later; direct I/O counts at once.
+struct ProcessDisk {
+    std::vector<DiskRow> rows;  // names that moved any bytes, busiest (read + write) first, at most 16
+    // The machine's disk traffic that no readable process accounts for: other users' processes, the
+    // kernel's own writes, writeback of data handed over earlier. Absent with the machine's figure.
+    std::optional<double> otherRead;
+    std::optional<double> otherWrite;
+    int unreadable = 0;  // processes whose disk traffic this user may not read
+
+    bool operator==(const ProcessDisk&) const = default;
+};
+
 // One sample of the whole machine: the only record that crosses the process boundary.
 // Absent optionals mean "not measured", never zero.
 struct Reading {
@@ -85,6 +107,7 @@ struct Reading {
     std::optional<double> diskWrite;
     std::optional<double> gpu;
     std::optional<double> battery;
+    std::optional<ProcessDisk> processDisk;
 
     bool operator==(const Reading&) const = default;
 };

@@ -130,6 +130,8 @@ void read(od::value& in, std::string_view name, ProcRow& out);
 void read(od::value& in, std::string_view name, LinkReading& out);
 void read(od::value& in, std::string_view name, TrafficRow& out);
 void read(od::value& in, std::string_view name, TrafficSample& out);
+void read(od::value& in, std::string_view name, DiskRow& out);
+void read(od::value& in, std::string_view name, ProcessDisk& out);
 
 template <typename T>
 void read(od::value& in, std::string_view name, std::vector<T>& out) {
@@ -222,6 +224,19 @@ constexpr std::array trafficSampleFields{
     field<TrafficSample, &TrafficSample::rows>("rows"),
 };
 
+constexpr std::array diskRowFields{
+    field<DiskRow, &DiskRow::name>("name"),
+    field<DiskRow, &DiskRow::read>("read"),
+    field<DiskRow, &DiskRow::write>("write"),
+};
+
+constexpr std::array processDiskFields{
+    field<ProcessDisk, &ProcessDisk::rows>("rows"),
+    field<ProcessDisk, &ProcessDisk::otherRead>("otherRead"),
+    field<ProcessDisk, &ProcessDisk::otherWrite>("otherWrite"),
+    field<ProcessDisk, &ProcessDisk::unreadable>("unreadable"),
+};
+
 void read(od::value& in, std::string_view name, ProcRow& out) {
     readObject(in, name, out, procRowFields);
 }
@@ -234,6 +249,8 @@ void read(od::value& in, std::string_view name, TrafficRow& out) {
 void read(od::value& in, std::string_view name, TrafficSample& out) {
     readObject(in, name, out, trafficSampleFields);
 }
+void read(od::value& in, std::string_view name, DiskRow& out) { readObject(in, name, out, diskRowFields); }
+void read(od::value& in, std::string_view name, ProcessDisk& out) { readObject(in, name, out, processDiskFields); }
 
 constexpr std::array readingFields{
     field<Reading, &Reading::date>("date"),
@@ -270,6 +287,7 @@ constexpr std::array readingFields{
     field<Reading, &Reading::diskWrite>("diskWrite"),
     field<Reading, &Reading::gpu>("gpu"),
     field<Reading, &Reading::battery>("battery"),
+    field<Reading, &Reading::processDisk>("processDisk"),
 };
 
 struct Parser {

@@ -16,6 +16,8 @@ void write(JsonWriter& w, const ProcRow& row);
 void write(JsonWriter& w, const LinkReading& link);
 void write(JsonWriter& w, const TrafficRow& row);
 void write(JsonWriter& w, const TrafficSample& sample);
+void write(JsonWriter& w, const DiskRow& row);
+void write(JsonWriter& w, const ProcessDisk& disk);
 
 void write(JsonWriter& w, const std::map<std::string, double>& map) {
     w.beginObject();
@@ -79,6 +81,23 @@ void write(JsonWriter& w, const TrafficSample& sample) {
     w.endObject();
 }
 
+void write(JsonWriter& w, const DiskRow& row) {
+    w.beginObject();
+    member(w, "name", row.name);
+    member(w, "read", row.read);
+    member(w, "write", row.write);
+    w.endObject();
+}
+
+void write(JsonWriter& w, const ProcessDisk& disk) {
+    w.beginObject();
+    member(w, "rows", disk.rows);
+    member(w, "otherRead", disk.otherRead);
+    member(w, "otherWrite", disk.otherWrite);
+    member(w, "unreadable", disk.unreadable);
+    w.endObject();
+}
+
 }  // namespace
 
 std::optional<std::string> encodeReading(const Reading& r) {
@@ -119,6 +138,7 @@ std::optional<std::string> encodeReading(const Reading& r) {
     member(w, "diskWrite", r.diskWrite);
     member(w, "gpu", r.gpu);
     member(w, "battery", r.battery);
+    member(w, "processDisk", r.processDisk);
     w.endObject();
     if (!w.ok()) return std::nullopt;
     return w.take();

@@ -101,6 +101,15 @@ std::optional<std::string> readingRangeProblem(const Reading& r) {
     check("diskWrite", r.diskWrite, bytes);
     check("gpu", r.gpu, percent);
     check("battery", r.battery, percent);
+    if (r.processDisk) {
+        for (const DiskRow& row : r.processDisk->rows) {
+            check("processDisk.read", row.read, bytes);
+            check("processDisk.write", row.write, bytes);
+        }
+        check("processDisk.otherRead", r.processDisk->otherRead, bytes);
+        check("processDisk.otherWrite", r.processDisk->otherWrite, bytes);
+        check("processDisk.unreadable", r.processDisk->unreadable, 0, 1 << 30);
+    }
     return std::move(check).problem();
 }
 

@@ -272,6 +272,45 @@ TEST_F(JournalFixture, TopRanksProcessesByTheirCpuOverThePeriod) {
     EXPECT_DOUBLE_EQ(top["peak"].get<double>(), 8.0);
 }
 
+// Four Readings: the oldest from before per-process disk traffic, then dd writing 1.5 GB/s once and
+// tar reading, and what no readable process explains.
+TEST_F(JournalFixture, TopRanksDiskTrafficToo) {
+    std::filesystem::create_directories(history());
+    for (int i = 3; i >= 0; --i) {
+        Reading r = reading(i);
+        if (i == 2) r.processDisk = ProcessDisk{{{"dd", 0, 1.5e9}, {"tar", 3e6, 0}}, 0.0, 3e6, 2};
+        if (i == 1) r.processDisk = ProcessDisk{{{"tar", 6e6, 0}}, 0.0, 0.0, 2};
+        if (i == 0) r.processDisk = ProcessDisk{{}, std::nullopt, std::nullopt, 2};
+        EXPECT_FALSE(appendJournalLine(history(), r.date, *encodeReading(r)));
+    }
+    auto result = runCli({"history", "--since", "10m", "--top", "2"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // Means over the three Readings that measured it.
+    EXPECT_EQ(result.out,
+              " CPU  PEAK  READINGS  PROCESS\n"
+              "2.0%  8.0%         1  worker3\n"
+              "1.8%  7.0%         1  worker2\n"
+              "\n"
+              "     READ      WRITE  PEAK WRITE  READINGS  PROCESS\n"
+              "    0 B/s   500 MB/s   1.50 GB/s         1  dd\n"
+              "3.00 MB/s      0 B/s       0 B/s         2  tar\n"
+              "    0 B/s  1.00 MB/s   3.00 MB/s         1  Other users and the kernel\n");
+
+    result = runCli({"history", "--since", "10m", "--top", "1", "--json"}, {env()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["name"], "worker3");
+    const auto dd = nlohmann::json::parse(lines[1]);
+    EXPECT_EQ(dd["name"], "dd");
+    EXPECT_DOUBLE_EQ(dd["write"].get<double>(), 5e8);
+    EXPECT_DOUBLE_EQ(dd["peakWrite"].get<double>(), 1.5e9);
+    EXPECT_EQ(dd["readings"], 1);
+    const auto other = nlohmann::json::parse(lines[2]);
+    EXPECT_EQ(other["other"], true);
+    EXPECT_DOUBLE_EQ(other["write"].get<double>(), 1e6);
+}
+
 // Closed hours compressed, one closed hour still plain, the current hour plain: every form reads
 // them all, in date order; a damaged compressed hour is named and the others still printed.
 TEST_F(JournalFixture, CompressedAndPlainHoursReadInDateOrderInEveryForm) {

@@ -195,6 +195,22 @@ TEST(RankProcessShares, AveragesOverThePeriodCountingAbsenceAsIdle) {
     EXPECT_TRUE(rankProcessShares({}, 5).empty());
 }
 
+TEST_F(InUtc, NowNamesWhoMovedTheDisksBytes) {
+    Reading r;
+    r.date = Date::fromUnix(1735732805.7);
+    EXPECT_EQ(ReadingLines::summary(r).find("DISK"), std::string::npos) << "not measured, not shown";
+    r.processDisk = ProcessDisk{{}, 0.0, 0.0, 3};
+    EXPECT_EQ(ReadingLines::summary(r).find("DISK"), std::string::npos) << "nothing moved";
+    r.processDisk = ProcessDisk{{{"dd", 0, 1.5e9}, {"a", 1, 0}, {"b", 1, 0}, {"c", 1, 0}}, 2.5e6, 0.0, 3};
+    const std::string text = ReadingLines::summary(r, 2);
+    const std::string table = text.substr(text.find("     READ"));
+    EXPECT_EQ(table,
+              "     READ      WRITE  DISK\n"
+              "    0 B/s  1.50 GB/s  dd\n"
+              "    1 B/s      0 B/s  a\n"
+              "2.50 MB/s      0 B/s  Other users and the kernel\n");
+}
+
 TEST_F(InUtc, HistoryRowUsesTheSharedFormattersAndMarksAbsence) {
     Reading r;
     r.date = Date::fromUnix(1735732805.7);

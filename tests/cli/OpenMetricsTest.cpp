@@ -103,6 +103,7 @@ Reading busyReading(Date date) {
     r.clusterMHz = std::map<std::string, double>{{"PCPU", 3200.5}};
     r.external = std::map<std::string, double>{{"/tmp/a.json\x1Ftemp", 21.5}};
     r.diskRead = std::numeric_limits<double>::infinity();
+    r.processDisk = ProcessDisk{{{"dd", 0, 1.5e9}}, std::nullopt, 2.5e6, 7};
     return r;
 }
 
@@ -140,6 +141,10 @@ TEST(OpenMetricsScrape, AFreshReadingGivesEveryMeasuredSampleOnce) {
         "vantelo_link_receive_bytes_per_second{link=\"eth0\",transport=\"Ethernet\"} 1000.5",
         "vantelo_link_transmit_bytes_per_second{link=\"eth0\",transport=\"Ethernet\"} 20",
         "vantelo_process_cpu_ratio{process=\"say \\\"hi\\\"\"} 0.125",
+        "vantelo_process_disk_read_bytes_per_second{process=\"dd\"} 0",
+        "vantelo_process_disk_write_bytes_per_second{process=\"dd\"} 1.5e+09",
+        // The machine's read figure is unknown, so is what no process explains of it.
+        "vantelo_disk_other_write_bytes_per_second 2500000",
         "vantelo_thermal_state 0",
         "vantelo_file_value{file=\"/tmp/a.json\",field=\"temp\"} 21.5",
     };

@@ -241,6 +241,27 @@ TEST(MinuteEvidence, Contributors) {
     }
 }
 
+TEST(MinuteEvidence, TopDiskWriter) {
+    struct Case {
+        const char* name;
+        std::optional<ProcessDisk> disk;
+        std::string text;
+    } cases[] = {
+        {"a Reading from before the field", std::nullopt, ""},
+        {"nothing written", ProcessDisk{{{"tar", 9e7, 0}}, 0.0, 0.0, 0}, ""},
+        {"the most written, not the busiest", ProcessDisk{{{"tar", 9e7, 10}, {"dd", 0, 5e6}}, 0.0, 1e6, 0},
+         "dd 5.0 MB/s"},
+        {"what no readable process explains", ProcessDisk{{{"dd", 0, 5e6}}, 0.0, 1.2e7, 30},
+         "Other users and the kernel 12.0 MB/s"},
+        {"the machine's figure unknown", ProcessDisk{{{"dd", 0, 5e6}}, std::nullopt, std::nullopt, 30}, "dd 5.0 MB/s"},
+    };
+    for (const auto& c : cases) {
+        auto evidence = MinuteEvidence::from({at(0, [&](Reading& r) { r.processDisk = c.disk; })}, end);
+        EXPECT_EQ(evidence.topDiskWriter(29), c.text) << c.name;
+        EXPECT_EQ(evidence.topDiskWriter(28), "") << "an empty slot";
+    }
+}
+
 TEST(RecentMinute, FreezesOnInspectionAndResumes) {
     std::vector<Reading> history = fullMinute();
     history[4].recorderDelayDate = history[4].date;

@@ -82,7 +82,7 @@ TEST(ProcessTable, EightRowsInEachOrder) {
     ProcessTable cpu = ProcessTable::contributors(r);
     EXPECT_EQ(cpu.title, "Measured contributors · 00:01:40");
     ASSERT_EQ(cpu.rows.size(), 8u);
-    EXPECT_EQ(cpu.rows[0], (ProcessTable::Row{"p0", "1", "10.0%", "1.0 MB"}));
+    EXPECT_EQ(cpu.rows[0], (ProcessTable::Row{"p0", {"1", "10.0%", "1.0 MB"}}));
     EXPECT_EQ(cpu.rows[2].name, "p2");
     EXPECT_EQ(cpu.rows[3].name, "p3");
     EXPECT_EQ(cpu.rows[7].name, "p7");
@@ -90,14 +90,47 @@ TEST(ProcessTable, EightRowsInEachOrder) {
     ProcessTable memory = ProcessTable::memory(r);
     EXPECT_EQ(memory.title, "Process");
     ASSERT_EQ(memory.rows.size(), 8u);
-    EXPECT_EQ(memory.rows[0], (ProcessTable::Row{"bigger", "51", "0.0%", "7.0 GB"}));
+    EXPECT_EQ(memory.rows[0], (ProcessTable::Row{"bigger", {"51", "0.0%", "7.0 GB"}}));
     EXPECT_EQ(memory.rows[1].name, "big");
     EXPECT_EQ(memory.rows[2].name, "p9");
     EXPECT_EQ(memory.rows[7].name, "p4");
 
     r.processes.resize(3);
     EXPECT_EQ(ProcessTable::memory(r).rows.size(), 3u);
-    EXPECT_EQ(std::string(ProcessTable::columns[1].heading), "CPU · host");
+    EXPECT_EQ(memory.columns, cpu.columns);
+    EXPECT_EQ(cpu.columns[1], (ProcessTable::Column{"CPU · host", 80}));
+}
+
+TEST(ProcessTable, DiskContributorsThenWhatNoReadableProcessExplains) {
+    Reading r = measured();
+    EXPECT_EQ(ProcessTable::disk(r), std::nullopt) << "a Reading from before the field";
+
+    r.processDisk = ProcessDisk{{{"dd", 0, 1.5e9}, {"tar", 8.0e7, 4096}}, 1.0e6, 0.0, 3};
+    auto table = ProcessTable::disk(r);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->title, "Measured contributors · 00:01:40");
+    EXPECT_EQ(table->columns, (std::vector<ProcessTable::Column>{{"Read", 82, "read "}, {"Write", 82, "write "}}));
+    EXPECT_EQ(table->rows, (std::vector<ProcessTable::Row>{{"dd", {"0 B/s", "1.5 GB/s"}},
+                                                           {"tar", {"80.0 MB/s", "4.1 KB/s"}},
+                                                           {"Other users and the kernel", {"1.0 MB/s", "0 B/s"}}}));
+
+    // Ten busy names: seven of them, and the other share in the eighth row.
+    r.processDisk->rows.clear();
+    for (int i = 0; i < 10; ++i) r.processDisk->rows.push_back({"n" + std::to_string(i), 100.0 - i, 0});
+    table = ProcessTable::disk(r);
+    ASSERT_EQ(table->rows.size(), 8u);
+    EXPECT_EQ(table->rows[6].name, "n6");
+    EXPECT_EQ(table->rows[7].name, "Other users and the kernel");
+
+    // Nothing unexplained, or the machine's figure unknown: no such row.
+    r.processDisk->otherRead = 0;
+    EXPECT_EQ(ProcessTable::disk(r)->rows.size(), 8u);
+    EXPECT_EQ(ProcessTable::disk(r)->rows.back().name, "n7");
+    r.processDisk->otherRead.reset();
+    r.processDisk->otherWrite.reset();
+    EXPECT_EQ(ProcessTable::disk(r)->rows.back().name, "n7");
+    r.processDisk->rows.clear();
+    EXPECT_TRUE(ProcessTable::disk(r)->rows.empty());
 }
 
 TEST(SectionSummary, Cpu) {

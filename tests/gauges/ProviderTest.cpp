@@ -21,8 +21,8 @@ using test::FakeProvider;
 const std::string expectedPrompt =
     "Create a Vantelo sensor recipe for the following wish. Return only one JSON object.\n"
     "Properties: version (integer 1), title (string), sensor (one of cpu, processCPU, download, upload, memory, "
-    "swap, diskFree, diskRead, diskWrite, gpu, battery, fileValue), processes (array of exact Linux process names "
-    "used only for processCPU), chart (line, area, or bars).\n"
+    "swap, diskFree, diskRead, diskWrite, gpu, battery, fileValue, processDiskWrite), processes (array of exact "
+    "Linux process names used only for processCPU and processDiskWrite), chart (line, area, or bars).\n"
     "For a numeric value in a local JSON log, use fileValue and include field (dot-separated numeric field) and "
     "unit. The app will ask the user to pick the file. Never provide a file path. Use only sensors listed here. If "
     "impossible return {\"error\":\"short reason\"}. No tools, code execution or filesystem exploration. Wish: "

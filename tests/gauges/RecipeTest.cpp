@@ -194,6 +194,12 @@ TEST(RecipeValidate, Rules) {
              r.processes = {"make"};
          }),
          std::nullopt},
+        {"processDiskWrite without names", with([](Recipe& r) { r.sensor = Sensor::processDiskWrite; }), e},
+        {"processDiskWrite with names", with([](Recipe& r) {
+             r.sensor = Sensor::processDiskWrite;
+             r.processes = {"firefox"};
+         }),
+         std::nullopt},
         {"non-file sensor may carry file fields", with([](Recipe& r) {
              r.file = "relative";
              r.unit = std::string(40, 'u');
@@ -239,6 +245,12 @@ TEST(RecipeValue, BySensor) {
     EXPECT_EQ((Recipe{1, "U", Sensor::upload}).value(reading), std::nullopt);
     EXPECT_EQ((Recipe{1, "G", Sensor::gpu}).value(reading), std::nullopt);
 
+    Recipe writes{1, "W", Sensor::processDiskWrite, {"firefox", "dd", "firefox", "absent"}};
+    EXPECT_EQ(writes.value(reading), std::nullopt) << "a Reading that could not tell who wrote";
+    reading.processDisk = ProcessDisk{{{"dd", 9e6, 1.5e9}, {"firefox", 0, 4096}, {"tar", 0, 7}}, 0.0, 0.0, 0};
+    EXPECT_EQ(writes.value(reading), 1.5e9 + 4096);  // duplicates once, missing names count 0
+    EXPECT_EQ((Recipe{1, "W", Sensor::processDiskWrite, {"sleep"}}).value(reading), 0.0);
+
     Recipe file{1, "F", Sensor::fileValue, {}, "line", "/log.json", "temp"};
     EXPECT_EQ(file.sourceKey(), std::string("/log.json\x1ftemp"));
     EXPECT_EQ(file.value(reading), 21.5);
@@ -258,10 +270,15 @@ void expectDisplayFormats() {
         std::string text;
     };
     const Case cases[] = {
-        {Sensor::download, 1536, "1.5 KB/s"},  {Sensor::diskWrite, 999, "999 B/s"},
-        {Sensor::memory, 123456789, "123 MB"}, {Sensor::diskFree, 2.5e12, "2.5 TB"},
-        {Sensor::cpu, 12.345, "12.3%"},        {Sensor::battery, 100, "100.0%"},
-        {Sensor::processCPU, 0.04, "0.0%"},    {Sensor::gpu, 7.25, "7.2%"},
+        {Sensor::download, 1536, "1.5 KB/s"},
+        {Sensor::diskWrite, 999, "999 B/s"},
+        {Sensor::memory, 123456789, "123 MB"},
+        {Sensor::diskFree, 2.5e12, "2.5 TB"},
+        {Sensor::cpu, 12.345, "12.3%"},
+        {Sensor::battery, 100, "100.0%"},
+        {Sensor::processCPU, 0.04, "0.0%"},
+        {Sensor::gpu, 7.25, "7.2%"},
+        {Sensor::processDiskWrite, 1.5e9, "1.5 GB/s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(sensorName(c.sensor));
@@ -313,6 +330,11 @@ TEST(Sensor, NamesAndPercent) {
     EXPECT_EQ(percentCount, 4);
     EXPECT_TRUE(percent(Sensor::battery));
     EXPECT_FALSE(percent(Sensor::fileValue));
+    EXPECT_EQ(sensorNamed("processDiskWrite"), Sensor::processDiskWrite);
+    int perProcessCount = 0;
+    for (Sensor sensor : allSensors) perProcessCount += perProcess(sensor);
+    EXPECT_EQ(perProcessCount, 2);
+    EXPECT_FALSE(percent(Sensor::processDiskWrite));
 }
 
 }  // namespace

@@ -56,13 +56,13 @@ TEST(WishSuggestions, SectionEntriesComeFirstAndTheirTwinsAreDropped) {
 TEST(WishSuggestions, EveryBuiltInRecipeIsAValidAreaChart) {
     std::vector<std::string> names{"firefox", "kworker/0:1"};
     for (const char* view : {"Network", "Disk Space", "Memory", "CPU"}) {
-        for (const Suggestion& s : Wishes::suggestions(view, std::string("Xorg"), "", names)) {
+        for (const Suggestion& s : Wishes::suggestions(view, std::string("Xorg"), "", names, {"dd"})) {
             SCOPED_TRACE(s.text);
             EXPECT_EQ(s.id(), s.text);
             EXPECT_EQ(s.recipe.version, 1);
             EXPECT_EQ(s.recipe.chart, "area");
             EXPECT_FALSE(s.recipe.file || s.recipe.field || s.recipe.unit || s.recipe.pane);
-            EXPECT_EQ(s.recipe.processes.empty(), s.recipe.sensor != Sensor::processCPU);
+            EXPECT_EQ(s.recipe.processes.empty(), !perProcess(s.recipe.sensor));
             EXPECT_NO_THROW(s.recipe.validate());
         }
     }
@@ -130,6 +130,40 @@ TEST(WishSuggestions, TheSelectedProcessIsListedOnceAfterTheSectionEntries) {
               (std::vector<std::string>{"Watch CPU used by zsh"}));
 }
 
+// "disk writes of firefox": a gauge of what that process writes, from the wish alone while it is not
+// running, and for every process that wrote in the selected reading.
+TEST(WishSuggestions, DiskWritesOfAProcess) {
+    struct Case {
+        const char* query;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"disk writes of firefox", {"Watch disk writes of firefox"}},
+        {"Disk write by Web Content", {"Watch disk writes of Web Content"}},
+        {"disk writes of", {"Watch disk writes of dd"}},  // no name: no entry of its own
+        {"disk writes", {"Graph disk writes per second", "Watch disk writes of dd"}},
+        {"writes dd", {"Watch disk writes of dd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        EXPECT_EQ(texts(Wishes::suggestions("CPU", std::nullopt, c.query, {"bash"}, {"dd"})), c.expected);
+    }
+    auto firefox = Wishes::diskWritesNamedIn("disk writes of firefox");
+    ASSERT_TRUE(firefox);
+    EXPECT_EQ(firefox->recipe, (Recipe{1, "firefox disk writes", Sensor::processDiskWrite, {"firefox"}, "area"}));
+    EXPECT_NO_THROW(firefox->recipe.validate());
+    EXPECT_FALSE(Wishes::diskWritesNamedIn("graph disk writes per second"));
+
+    // The wish field shows it too, once, whether or not the process is among the candidates.
+    for (const auto& writers : {std::vector<std::string>{}, std::vector<std::string>{"firefox"}}) {
+        const auto candidates = Wishes::suggestions("CPU", std::nullopt, "", {}, writers);
+        EXPECT_EQ(texts(matchingCandidates(candidates, "disk writes of firefox")),
+                  (std::vector<std::string>{"Watch disk writes of firefox"}));
+        EXPECT_EQ(texts(matchingCandidates(candidates, "disk write by firefox")),
+                  (std::vector<std::string>{"Watch disk writes of firefox"}));
+    }
+}
+
 Reading readingWith(std::vector<std::string> names) {
     Reading reading;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -148,6 +182,14 @@ TEST(WishCandidates, TopProcessAndSortedDistinctNamesOfTheSelectedReading) {
 
     EXPECT_EQ(texts(wishCandidates("Memory", std::nullopt)),
               fixedWithout({"Show swap usage over time", "Graph used memory"}));
+
+    // Processes that wrote to the disk, even without CPU enough to be listed, offer their writes.
+    Reading writing = readingWith({"bash"});
+    writing.processDisk = ProcessDisk{{{"tar", 5e6, 0}, {"rsync", 0, 9e6}, {"dd", 0, 1e6}}, 0.0, 0.0, 0};
+    list = texts(wishCandidates("CPU", writing));
+    EXPECT_EQ(std::vector<std::string>(list.end() - 2, list.end()),
+              (std::vector<std::string>{"Watch disk writes of dd", "Watch disk writes of rsync"}))
+        << "sorted; a reader is not a writer";
     EXPECT_EQ(texts(wishCandidates("CPU", Reading{})), fixedTexts);
 }
 

@@ -108,6 +108,13 @@ public:
                            "140728506125114 140728506125129 140728506125129 140728506126314 0\n";
         dir_.write("proc/" + id + "/stat", stat);
     }
+    // /proc/<pid>/io as proc_pid_io_accounting() in fs/proc/base.c prints it.
+    void setIo(int pid, std::uint64_t read, std::uint64_t written, std::uint64_t cancelled = 0) {
+        dir_.write("proc/" + std::to_string(pid) + "/io",
+                   "rchar: " + std::to_string(read + 123456) + "\nwchar: " + std::to_string(written + 4321) +
+                       "\nsyscr: 812\nsyscw: 97\nread_bytes: " + std::to_string(read) + "\nwrite_bytes: " +
+                       std::to_string(written) + "\ncancelled_write_bytes: " + std::to_string(cancelled) + "\n");
+    }
     void removeProcess(int pid) { std::filesystem::remove_all(dir_ / ("proc/" + std::to_string(pid))); }
 
     void setLink(const std::string& name, const Link& link) {

@@ -1,12 +1,12 @@
-#include "probes/linux/Probes.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include "probes/FakeMachine.h"
+#include "probes/linux/Probes.h"
 #include "probes/linux/ProcessStatCache.h"
 #include "support/ChildProcess.h"
 
@@ -118,6 +118,51 @@ TEST(VlProcesses, ThousandsOfProcessesAreAllListed) {
         EXPECT_STREQ(out[5000].name, "busy");
     }
     EXPECT_EQ(vl_process_count(machine.roots()), 5001);
+}
+
+// Disk counters cost a second file per process; a process that sleeps with its processor time
+// standing still has done no disk work, so it is read again only on its turn in a sweep.
+TEST(VlProcesses, DiskCountersAreReadForProcessesThatRanAndForEveryoneInTurn) {
+    FakeMachine machine;
+    for (int pid = 1; pid <= 40; ++pid) {
+        machine.setProcess(pid, {"idle", 5, 100, 1});
+        machine.setIo(pid, 1000, 2000);
+    }
+    machine.setProcess(41, {"theirs", 5, 100, 1});  // no io file we may read
+    std::vector<VLProcess> out;
+    ProcessStatCache cache;
+    ASSERT_EQ(vl_processes(machine.roots(), out, &cache), 41);
+    EXPECT_EQ(cache.ioReads(), 41) << "every new process";
+    EXPECT_EQ(out[0].read_bytes, 1000u);
+    EXPECT_EQ(out[0].written_bytes, 2000u);
+    EXPECT_EQ(out[0].io_known, 1);
+    EXPECT_EQ(out[40].io_known, 0);
+
+    // Process 7 writes without running long enough to show; process 9 runs; 12 waits for the disk.
+    machine.setIo(7, 1000, 9000);
+    machine.setProcess(9, {"idle", 5, 101, 1});
+    machine.setIo(9, 1000, 5000, 1000);
+    machine.setProcess(12, {"idle", 5, 100, 1, 1, 0, 'D'});
+    machine.setIo(12, 64000, 2000);
+    std::vector<int> written7;
+    for (int call = 0; call < 8; ++call) {
+        vl_processes(machine.roots(), out, &cache);
+        EXPECT_LE(cache.ioReads(), 2 + 41 / 8 + 1) << "the active two and one pid in eight";
+        written7.push_back(static_cast<int>(out[6].written_bytes));
+        EXPECT_EQ(out[8].written_bytes, 4000u) << "written less what was truncated away";
+        EXPECT_EQ(out[11].read_bytes, 64000u);
+        EXPECT_EQ(out[40].io_known, 0);
+    }
+    const auto caughtUp = std::find(written7.begin(), written7.end(), 9000);
+    ASSERT_NE(caughtUp, written7.end()) << "caught up within a sweep";
+    EXPECT_TRUE(std::all_of(written7.begin(), caughtUp, [](int w) { return w == 2000; })) << "the old figure before";
+    EXPECT_TRUE(std::all_of(caughtUp, written7.end(), [](int w) { return w == 9000; }));
+
+    // Truncation after the write was counted takes nothing back.
+    machine.setProcess(9, {"idle", 5, 102, 1});
+    machine.setIo(9, 1000, 5000, 3000);
+    vl_processes(machine.roots(), out, &cache);
+    EXPECT_EQ(out[8].written_bytes, 4000u);
 }
 
 TEST(VlProcesses, FullNameBehindAFifteenByteKernelName) {

@@ -150,6 +150,42 @@ TEST(Sampler, ProcessesBornOrEndedWithinTheIntervalAreExplained) {
     EXPECT_NEAR(attributed, (1 + 80 + 60 + 30) * perTick, 1e-9);
 }
 
+// Disk bytes by name over 2 s: dd writing directly, a tar that reaped a gzip which had read before,
+// a process whose io may not be read, and the machine's own figure beside them.
+TEST(Sampler, DiskTrafficByNameWithWhatNoReadableProcessExplains) {
+    FakeMachine machine;
+    machine.advanceCpus(2, {});
+    const auto hz = static_cast<std::uint64_t>(clockTicksPerSecond());
+    machine.setDisk("vda", 0, 0);
+    machine.setProcess(1, {"systemd", 1, 500, 2000, 0});
+    machine.setIo(1, 0, 0);
+    machine.setProcess(200, {"tar", 5000, 10, 300, 1});
+    machine.setIo(200, 1'000'000, 0);
+    machine.setProcess(201, {"gzip", 6000, 50, 300, 200});
+    machine.setIo(201, 3'000'000, 0);
+    machine.setProcess(300, {"root-daemon", 4000, 10, 300, 1});  // no io file for us
+    Sampler sampler = machine.sampler();
+    auto reading = secondSample(machine, sampler, [&] {
+        machine.advanceCpus(2, {150, 0, 50, 0});
+        machine.setDisk("vda", 40'000, 4'687'500);  // 20,480,000 and 2,400,000,000 bytes
+        machine.removeProcess(201);                 // gzip read 1 MB more, ended, and tar waited for it
+        machine.setProcess(200, {"tar", 5000, 20, 300, 1, 60});
+        machine.setIo(200, 1'000'000 + 4'000'000 + 2'000'000, 0);
+        machine.setProcess(400, {"dd", 101 * hz, 30, 300, 1});
+        machine.setIo(400, 4096, 2'000'000'000 + 8192, 8192);
+        machine.setProcess(300, {"root-daemon", 4000, 11, 300, 1});
+    });
+    ASSERT_TRUE(reading);
+    ASSERT_TRUE(reading->processDisk);
+    const ProcessDisk& disk = *reading->processDisk;
+    ASSERT_EQ(disk.rows.size(), 2u);
+    EXPECT_EQ(disk.rows[0], (DiskRow{"dd", 2048, 1e9}));
+    EXPECT_EQ(disk.rows[1], (DiskRow{"tar", (4e6 - 3e6 + 2e6) / 2, 0})) << "gzip's last megabyte and tar's own two";
+    EXPECT_EQ(disk.unreadable, 1);
+    EXPECT_EQ(disk.otherRead, 10'240'000 - 2048 - 1.5e6);
+    EXPECT_EQ(disk.otherWrite, 1.2e9 - 1e9);
+}
+
 TEST(Sampler, TiesKeepListingOrderAndABusyLargeProcessIsListedOnceAtItsCpuRank) {
     FakeMachine machine;
     machine.advanceCpus(2, {});
@@ -249,6 +285,7 @@ TEST(Sampler, MachineWithoutDisksBatteryGpuOrSwapLeavesThoseAbsent) {
     EXPECT_FALSE(reading->clusterMHz);
     EXPECT_FALSE(reading->traffic);
     EXPECT_FALSE(reading->external);
+    EXPECT_FALSE(reading->processDisk) << "no process's io could be read";
     EXPECT_EQ(reading->swap, 0);
     EXPECT_EQ(reading->thermal, 0);
     ASSERT_TRUE(reading->links);

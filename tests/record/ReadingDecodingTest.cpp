@@ -185,6 +185,11 @@ TEST(ReadingDecoding, ValuesOutOfTheirRangeMakeADamagedLine) {
         {"gpu", "null", true},
         {"battery", "-3", false},
         {"battery", "100", true},
+        {"processDisk", R"({"rows":[{"name":"dd","read":0,"write":1.5e9}],"otherWrite":0,"unreadable":3})", true},
+        {"processDisk", R"({"rows":[{"name":"dd","read":-1,"write":0}],"unreadable":0})", false},
+        {"processDisk", R"({"rows":[{"name":"dd","read":0,"write":1e30}],"unreadable":0})", false},
+        {"processDisk", R"({"rows":[],"otherRead":-5,"unreadable":0})", false},
+        {"processDisk", R"({"rows":[],"unreadable":-1})", false},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -38,12 +38,41 @@ TEST(ReadingJson, MinimalReadingHasExactlyTheMandatoryMembersInOrder) {
 
 TEST(ReadingJson, EveryFieldIsWrittenInDeclarationOrder) {
     std::string text = encoded(test::realisticReading());
-    std::vector<std::string> expected = {
-        "date", "session", "cpu", "user", "system", "cores", "processes", "processCPU", "memory",
-        "wired", "compressed", "swap", "pressure", "thermal", "interface", "received", "sent", "rx",
-        "tx", "links", "defaultDevice", "clusterMHz", "traffic", "external", "recorderDelayDate",
-        "recorderDelay", "swapOutPagesPerSecond", "storageWarning", "diskCapacity", "diskFree",
-        "diskRead", "diskWrite", "gpu", "battery"};
+    std::vector<std::string> expected = {"date",
+                                         "session",
+                                         "cpu",
+                                         "user",
+                                         "system",
+                                         "cores",
+                                         "processes",
+                                         "processCPU",
+                                         "memory",
+                                         "wired",
+                                         "compressed",
+                                         "swap",
+                                         "pressure",
+                                         "thermal",
+                                         "interface",
+                                         "received",
+                                         "sent",
+                                         "rx",
+                                         "tx",
+                                         "links",
+                                         "defaultDevice",
+                                         "clusterMHz",
+                                         "traffic",
+                                         "external",
+                                         "recorderDelayDate",
+                                         "recorderDelay",
+                                         "swapOutPagesPerSecond",
+                                         "storageWarning",
+                                         "diskCapacity",
+                                         "diskFree",
+                                         "diskRead",
+                                         "diskWrite",
+                                         "gpu",
+                                         "battery",
+                                         "processDisk"};
     auto ordered = nlohmann::ordered_json::parse(text);
     std::vector<std::string> keys;
     for (const auto& [key, value] : ordered.items()) keys.push_back(key);
@@ -52,6 +81,12 @@ TEST(ReadingJson, EveryFieldIsWrittenInDeclarationOrder) {
     std::vector<std::string> linkKeys;
     for (const auto& [key, value] : ordered["links"][0].items()) linkKeys.push_back(key);
     EXPECT_EQ(linkKeys, (std::vector<std::string>{"device", "transport", "received", "sent", "down", "up"}));
+
+    std::vector<std::string> diskKeys, rowKeys;
+    for (const auto& [key, value] : ordered["processDisk"].items()) diskKeys.push_back(key);
+    for (const auto& [key, value] : ordered["processDisk"]["rows"][0].items()) rowKeys.push_back(key);
+    EXPECT_EQ(diskKeys, (std::vector<std::string>{"rows", "otherRead", "otherWrite", "unreadable"}));
+    EXPECT_EQ(rowKeys, (std::vector<std::string>{"name", "read", "write"}));
 }
 
 TEST(ReadingJson, RealisticReadingRoundTripsExactly) {
@@ -184,6 +219,14 @@ TEST(ReadingJson, DecodingRules) {
         {"traffic row missing up", [](json& j) { j["traffic"]["rows"][0].erase("up"); }, false},
         {"processCPU value a string", [](json& j) { j["processCPU"]["x"] = "1"; }, false},
         {"cores not an array", [](json& j) { j["cores"] = 3; }, false},
+        {"a Reading from before processDisk", [](json& j) { j.erase("processDisk"); }, true},
+        {"processDisk null", [](json& j) { j["processDisk"] = nullptr; }, true},
+        {"processDisk without its other shares", [](json& j) { j["processDisk"].erase("otherWrite"); }, true},
+        {"processDisk without rows", [](json& j) { j["processDisk"].erase("rows"); }, false},
+        {"processDisk without unreadable", [](json& j) { j["processDisk"].erase("unreadable"); }, false},
+        {"disk row without a name", [](json& j) { j["processDisk"]["rows"][0].erase("name"); }, false},
+        {"disk row rate a string", [](json& j) { j["processDisk"]["rows"][1]["read"] = "fast"; }, false},
+        {"processDisk an array", [](json& j) { j["processDisk"] = json::array(); }, false},
     };
     std::string base = encoded(test::realisticReading());
     for (const auto& c : cases) {
@@ -304,6 +347,14 @@ TEST(ReadingJson, RandomizedRoundTrip) {
         r.diskWrite = maybe(amount);
         r.gpu = maybe(percent);
         r.battery = maybe(percent);
+        r.processDisk = maybe([&] {
+            ProcessDisk d;
+            for (std::size_t n = rng() % 4; n > 0; --n) d.rows.push_back({text(), amount(), amount()});
+            d.otherRead = maybe(amount);
+            d.otherWrite = maybe(amount);
+            d.unreadable = static_cast<int>(rng() % 5000);
+            return d;
+        });
 
         auto line = encodeReading(r);
         ASSERT_TRUE(line) << "iteration " << iteration;

@@ -48,6 +48,7 @@ inline Reading realisticReading() {
     r.diskWrite = 81920.5;
     r.gpu = 12.0;
     r.battery = 87.5;
+    r.processDisk = ProcessDisk{{{"dd", 0, 1.5e9}, {"tar", 8.0e7, 4096}, {"firefox", 0, 12288.5}}, 1.0e6, 0.0, 3};
     return r;
 }
 

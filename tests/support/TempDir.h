@@ -20,8 +20,10 @@ inline std::string fileText(const std::filesystem::path& file) {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vantelo-test-XXXXXX").string();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // Below another folder, for a test that needs a particular file system.
+    explicit TempDir(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "vantelo-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         path_ = pattern;
     }

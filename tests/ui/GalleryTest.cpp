@@ -65,9 +65,9 @@ TEST(Gallery, WritesEveryPictureAsANonEmptyPng) {
                 names.push_back(std::string("wish-") + state + "-" + palette + "-" + variant);
     for (const char* variant : {"light", "dark"})
         for (const char* palette : {"graphite", "phosphor", "cobalt", "ember"}) {
-            for (const char* screen : {"inspector-gauges-", "inspector-minute-", "inspector-wish-list-",
-                                       "inspector-editor-", "settings-appearance-", "settings-menu-bar-",
-                                       "settings-wishes-"})
+            for (const char* screen : {"inspector-gauges-", "inspector-minute-", "inspector-minute-disk-spike-",
+                                       "inspector-disk-space-spike-", "inspector-wish-list-", "inspector-editor-",
+                                       "settings-appearance-", "settings-menu-bar-", "settings-wishes-"})
                 names.push_back(std::string(screen) + palette + "-" + variant);
         }
     for (const char* name :

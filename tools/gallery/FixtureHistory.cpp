@@ -48,6 +48,21 @@ std::vector<Reading> fixtureHistory() {
         r.battery = 80 - t / 10;
         r.diskRead = 2.5e6 * (1 + std::sin(t / 4)) + 1e5;
         r.diskWrite = i % 9 == 0 ? 4.8e7 : 6e5 * (1 + std::cos(t / 6));
+        // Who moved those bytes: a backup's burst of writes every 18 s, a quiet indexer and browser,
+        // and the share no readable process explains.
+        const double indexer = 0.8 * *r.diskRead;
+        if (i % 9 == 0) {
+            r.processDisk =
+                ProcessDisk{{{"rsync", 2.2e5, 4.5e7}, {"tracker-miner-f", indexer, 0}, {"firefox", 0, 3.1e5}},
+                            *r.diskRead - indexer - 2.2e5,
+                            4.8e7 - 4.5e7 - 3.1e5,
+                            41};
+        } else {
+            r.processDisk = ProcessDisk{{{"tracker-miner-f", indexer, 0}, {"firefox", 0, 0.5 * *r.diskWrite}},
+                                        *r.diskRead - indexer,
+                                        0.5 * *r.diskWrite,
+                                        41};
+        }
         r.received = 1.5e9 + 1.2e6 * t;
         r.sent = 3e8 + 4e4 * t;
         r.swapOutPagesPerSecond = i % 13 == 0 ? 12 : 0;

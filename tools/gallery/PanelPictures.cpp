@@ -71,6 +71,26 @@ struct Sandbox {
 
 const InspectorPanel::Machine machine{8, 16ull << 30};
 
+// Disk writes above this stand out as a spike in the fixture history.
+constexpr double diskSpike = 1e7;
+
+// The recent minute's slot of the newest Reading whose disk writes stand out.
+int diskSpikeSlot(const std::vector<Reading>& history) {
+    const MinuteEvidence minute = MinuteEvidence::from(history, history.back().date);
+    for (int slot = MinuteEvidence::slotCount - 1; slot >= 0; --slot) {
+        const auto written = minute.value(Signal::write, slot);
+        if (written && *written > diskSpike) return slot;
+    }
+    return MinuteEvidence::slotCount - 1;
+}
+
+// The date of the newest Reading whose disk writes stand out.
+Date diskSpikeDate(const std::vector<Reading>& history) {
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if (it->diskWrite && *it->diskWrite > diskSpike) return it->date;
+    return history.back().date;
+}
+
 }  // namespace
 
 std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qreal scale) {
@@ -95,6 +115,11 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
                                    render(panel, scale)});
                 }
             }
+            // The Disk Space view at the newest disk spike: who wrote it heads the contributors.
+            box.model->setView("Disk Space");
+            box.model->setSelection(diskSpikeDate(history));
+            panel.refresh();
+            out.push_back({"inspector-disk-space-spike" + variant, render(panel, scale)});
             // The recent minute open, scrolled into view, with the cursor moved back in the minute.
             box.model->setView("CPU");
             box.model->setSelection(std::nullopt);
@@ -105,6 +130,9 @@ std::vector<NamedPicture> panelPictures(const std::vector<Reading>& history, qre
             column->verticalScrollBar()->setValue(minute->mapTo(column->widget(), QPoint(0, 0)).y() - 24);
             minute->slider()->setValue(22);
             out.push_back({"inspector-minute" + variant, render(panel, scale)});
+            // The cursor on the newest disk spike, whose writer the minute names.
+            minute->slider()->setValue(diskSpikeSlot(history));
+            out.push_back({"inspector-minute-disk-spike" + variant, render(panel, scale)});
             panel.cpuSection()->setShowingMinute(false);
             column->verticalScrollBar()->setValue(0);
         }

@@ -120,7 +120,10 @@ std::optional<PidStat> parsePidStat(std::string_view text) {
         std::string_view value = nextField(rest);
         if (value.empty()) return std::nullopt;
         switch (field) {
-        case 4: ppidField = value; break;
+            case 3:
+                stat.state = value.front();
+                break;
+            case 4: ppidField = value; break;
         case 14: utimeField = value; break;
         case 15: stimeField = value; break;
         case 16: cutimeField = value; break;
@@ -148,6 +151,19 @@ std::optional<PidStat> parsePidStat(std::string_view text) {
     stat.starttime = *start;
     stat.rss = *rss > 0 ? static_cast<std::uint64_t>(*rss) : 0;
     return stat;
+}
+
+std::optional<ProcIo> parseProcIo(std::string_view text) {
+    std::optional<std::uint64_t> read, write, cancelled;
+    while (!text.empty()) {
+        std::string_view line = nextLine(text);
+        std::string_view name = nextField(line);
+        if (name == "read_bytes:") read = parseUnsigned(nextField(line));
+        if (name == "write_bytes:") write = parseUnsigned(nextField(line));
+        if (name == "cancelled_write_bytes:") cancelled = parseUnsigned(nextField(line));
+    }
+    if (!read || !write || !cancelled) return std::nullopt;
+    return ProcIo{*read, *write, *cancelled};
 }
 
 std::optional<DiskstatLine> parseDiskstatLine(std::string_view line) {

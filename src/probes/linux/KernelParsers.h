@@ -46,6 +46,7 @@ int pressureLevel(const MemoryPressure& psi, const Meminfo& meminfo);
 struct PidStat {
     std::int32_t pid = 0;
     std::string_view comm;
+    char state = '?';  // R running, S sleeping, D waiting in the kernel (disk), Z zombie, ...
     std::int32_t ppid = 0;
     std::uint64_t utime = 0, stime = 0;    // clock ticks
     std::uint64_t cutime = 0, cstime = 0;  // clock ticks
@@ -54,6 +55,16 @@ struct PidStat {
     bool operator==(const PidStat&) const = default;
 };
 std::optional<PidStat> parsePidStat(std::string_view text);
+
+// /proc/<pid>/io (Documentation/filesystems/proc.rst, "IO statistics fields"; do_io_accounting in
+// fs/proc/base.c): "name: value" lines. read_bytes and write_bytes are what the process caused to be
+// fetched from or sent to the storage layer, its waited-for children included; cancelled_write_bytes
+// is written data that was truncated away before it reached the disk.
+struct ProcIo {
+    std::uint64_t readBytes = 0, writeBytes = 0, cancelledWriteBytes = 0;
+    bool operator==(const ProcIo&) const = default;
+};
+std::optional<ProcIo> parseProcIo(std::string_view text);
 
 // One line of /proc/diskstats (Documentation/admin-guide/iostats.rst): "(1) major (2) minor
 // (3) name (4) reads completed (5) reads merged (6) sectors read ... (10) sectors written".

@@ -20,6 +20,12 @@ struct VLProcess {
     std::uint64_t time_ns;      // user + system time since the process started
     std::uint64_t children_ns;  // user + system time of the children it has waited for
     std::uint64_t resident;     // bytes
+    // Disk traffic since the process started, its waited-for children included, as last read from
+    // /proc/<pid>/io: bytes fetched from storage, and bytes sent toward it less those truncated
+    // away before they got there (never decreasing).
+    std::uint64_t read_bytes;
+    std::uint64_t written_bytes;
+    std::int32_t io_known;      // 1 when those could be read, 0 for another user's process
     char name[128];             // zero-terminated
 };
 

@@ -4,14 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "probes/linux/KernelFiles.h"
 #include "probes/linux/KernelParsers.h"
-#include "probes/linux/ProcessStatCache.h"
 #include "probes/linux/Probes.h"
+#include "probes/linux/ProcessStatCache.h"
 
 namespace vantelo {
 
@@ -105,8 +106,13 @@ void fill(VLProcess& record, const PidStat& stat) {
 ProcessStatCache::ProcessStatCache() { allowDescriptors(0); }
 
 ProcessStatCache::~ProcessStatCache() {
-    for (std::int32_t i = 0; i < count_; ++i)
-        if (entries_[i].fd >= 0) ::close(entries_[i].fd);
+    for (std::int32_t i = 0; i < count_; ++i) entries_[i].close();
+}
+
+void ProcessStatCache::Entry::close() {
+    if (fd >= 0) ::close(fd);
+    if (ioFd >= 0) ::close(ioFd);
+    fd = ioFd = -1;
 }
 
 void ProcessStatCache::allowDescriptors(std::int32_t wanted) {
@@ -147,6 +153,42 @@ std::int32_t vl_process_count(const ProbeRoots& roots) {
     return n;
 }
 
+namespace {
+
+// Reads a procfs file of one process through its kept descriptor, else opens it afresh. `fd` is the
+// kept descriptor on entry (-1 for none) and on return (-1 when it was not kept). Opened without
+// blocking, so a FIFO planted in a fixture tree cannot stall a tick; pread fails on it.
+std::optional<std::string_view> readProcessFile(const ProbeRoots& roots, std::int32_t pid, const char* file, int& fd,
+                                                bool keep, std::span<char> buffer) {
+    if (fd >= 0) {
+        auto text = preadFileInto(fd, buffer);
+        if (text && !text->empty()) return text;
+        const int error = errno;
+        ::close(fd);  // ESRCH: that process is gone, the pid may be someone else's
+        fd = -1;
+        errno = error;
+        if (error == EACCES) return std::nullopt;
+    }
+    PathBuffer path("%s/%d/%s", roots.procfs.c_str(), pid, file);
+    fd = path.ok() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd < 0) return std::nullopt;
+    auto text = preadFileInto(fd, buffer);
+    const int error = errno;
+    if (!keep || !text) {
+        ::close(fd);
+        fd = -1;
+    }
+    errno = error;
+    return text;
+}
+
+// Whether this call reads the process's io: a process does disk work only while it runs or waits
+// in the kernel, so one whose processor time and children stand still and that sleeps has nothing
+// new there. Every process is still read every ioSweepTicks calls, staggered by pid.
+constexpr std::uint32_t ioSweepTicks = 8;
+
+}  // namespace
+
 std::int32_t vl_processes(const ProbeRoots& roots, std::vector<VLProcess>& out, ProcessStatCache* cache) {
     std::vector<std::int32_t> temporaryIds;
     std::vector<std::int32_t>& ids = cache ? cache->ids_ : temporaryIds;
@@ -155,45 +197,32 @@ std::int32_t vl_processes(const ProbeRoots& roots, std::vector<VLProcess>& out, 
     if (out.size() < ids.size()) out.resize(ids.size());
     if (cache) {
         if (cache->next_.size() < ids.size()) cache->next_.resize(ids.size());
-        cache->allowDescriptors(listed);
+        // Two files per process: stat and io.
+        cache->allowDescriptors(2 * listed);
+        ++cache->tick_;
     }
 
-    std::int32_t filled = 0, kept = 0, old = 0;
+    std::int32_t filled = 0, kept = 0, old = 0, ioReads = 0;
     char buffer[1024];
+    auto keep = [&] { return cache && kept < cache->maxDescriptors_; };
     for (std::int32_t i = 0; i < listed; ++i) {
         const std::int32_t pid = ids[i];
         ProcessStatCache::Entry* previous = nullptr;
         if (cache) {
-            for (; old < cache->count_ && cache->entries_[old].pid < pid; ++old)
-                if (cache->entries_[old].fd >= 0) ::close(cache->entries_[old].fd);
+            for (; old < cache->count_ && cache->entries_[old].pid < pid; ++old) cache->entries_[old].close();
             if (old < cache->count_ && cache->entries_[old].pid == pid) previous = &cache->entries_[old++];
         }
 
-        int fd = -1;
-        std::optional<std::string_view> text;
-        if (previous && previous->fd >= 0) {
-            text = preadFileInto(previous->fd, buffer);
-            if (text && !text->empty()) {
-                fd = previous->fd;
-            } else {
-                ::close(previous->fd);  // ESRCH: that process is gone, the pid may be someone else's
-                text.reset();
-            }
-        }
-        if (!text) {
-            PathBuffer path("%s/%d/stat", roots.procfs.c_str(), pid);
-            fd = path.ok() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-            if (fd >= 0) text = preadFileInto(fd, buffer);
-            if (fd >= 0 && (!cache || !text || kept >= cache->maxDescriptors_)) {
-                ::close(fd);
-                fd = -1;
-            }
-        }
+        int fd = previous ? previous->fd : -1;
+        int ioFd = previous ? previous->ioFd : -1;
+        auto text = readProcessFile(roots, pid, "stat", fd, keep(), buffer);
         auto stat = text ? parsePidStat(*text) : std::nullopt;
         if (!stat || stat->pid != pid) {  // gone between listing and reading, or unreadable
             if (fd >= 0) ::close(fd);
+            if (ioFd >= 0) ::close(ioFd);
             continue;
         }
+        if (fd >= 0) ++kept;
 
         VLProcess& record = out[filled++];
         fill(record, *stat);
@@ -206,24 +235,60 @@ std::int32_t vl_processes(const ProbeRoots& roots, std::vector<VLProcess>& out, 
             resolveTruncatedName(roots, pid, comm, record.name);
         }
 
+        // A descriptor kept for another process that had this pid must not answer for this one.
+        if (!sameProcess && ioFd >= 0) {
+            ::close(ioFd);
+            ioFd = -1;
+        }
+        ProcessStatCache::IoState io = sameProcess ? previous->io : ProcessStatCache::IoState{};
+        const bool sweep = !cache || (static_cast<std::uint32_t>(pid) + cache->tick_) % ioSweepTicks == 0;
+        const bool active = !sameProcess || stat->state == 'R' || stat->state == 'D' ||
+                            previous->time_ns != record.time_ns || previous->children_ns != record.children_ns;
+        if (sweep || !sameProcess || (active && io.readable)) {
+            char ioBuffer[512];
+            auto ioText = readProcessFile(roots, pid, "io", ioFd, keep(), ioBuffer);
+            auto counters = ioText ? parseProcIo(*ioText) : std::nullopt;
+            ++ioReads;
+            if (counters) {
+                io.readable = true;
+                io.read = counters->readBytes;
+                // Data truncated away before writeback never reached the disk.
+                const std::uint64_t net = counters->writeBytes > counters->cancelledWriteBytes
+                                              ? counters->writeBytes - counters->cancelledWriteBytes
+                                              : 0;
+                io.written = std::max(net, sameProcess ? previous->io.written : 0);
+            } else {
+                io.readable = false;  // another user's, or gone meanwhile: tried again on its sweep
+            }
+        }
+        if (ioFd >= 0) ++kept;
+        record.read_bytes = io.read;
+        record.written_bytes = io.written;
+        record.io_known = io.readable ? 1 : 0;
+
         if (cache) {
             ProcessStatCache::Entry& entry = cache->next_[static_cast<std::size_t>(filled - 1)];
             entry.pid = pid;
             entry.fd = fd;
+            entry.ioFd = ioFd;
             entry.start = stat->starttime;
+            entry.time_ns = record.time_ns;
+            entry.children_ns = record.children_ns;
+            entry.io = io;
             std::size_t commBytes = std::min(stat->comm.size(), sizeof entry.comm - 1);
             std::memcpy(entry.comm, stat->comm.data(), commBytes);
             entry.comm[commBytes] = '\0';
             std::memcpy(entry.name, record.name, sizeof entry.name);
-            if (fd >= 0) ++kept;
+        } else if (ioFd >= 0) {
+            ::close(ioFd);
         }
     }
     if (cache) {
-        for (; old < cache->count_; ++old)
-            if (cache->entries_[old].fd >= 0) ::close(cache->entries_[old].fd);
+        for (; old < cache->count_; ++old) cache->entries_[old].close();
         std::swap(cache->entries_, cache->next_);
         cache->count_ = filled;
         cache->openDescriptors_ = kept;
+        cache->ioReads_ = ioReads;
     }
     return filled;
 }

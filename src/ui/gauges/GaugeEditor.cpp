@@ -194,7 +194,7 @@ void GaugeEditor::load(const Recipe& recipe) {
 }
 
 void GaugeEditor::showSensorFields(Sensor sensor) {
-    processRow_->setVisible(sensor == Sensor::processCPU);
+    processRow_->setVisible(perProcess(sensor));
     fileRows_->setVisible(sensor == Sensor::fileValue);
 }
 

@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "findings/ProcessTable.h"
 #include "findings/SectionSummary.h"
 #include "ui/charts/Trace.h"
+#include "ui/inspector/ProcessTableView.h"
 #include "ui/inspector/SummaryLine.h"
 #include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
@@ -93,6 +95,12 @@ DiskSection::DiskSection(QWidget* parent) : PanelSection(parent), slots_(new QVB
     slots_.set(readChartSlot, reads_);
     slots_.set(writeRowSlot, writeRow_);
     slots_.set(writeChartSlot, writes_);
+    contributors_ = new ProcessTableView(this);
+    contributors_->setObjectName(QStringLiteral("diskContributors"));
+    noContributors_ = sectionLabel(this, "noDiskContributors");
+    noContributors_->setText(QString::fromUtf8(noDiskContributors));
+    slots_.set(contributorsSlot, contributors_);
+    slots_.set(noContributorsSlot, noContributors_);
 }
 
 void DiskSection::hostFolderView(QWidget* widget) { slots_.set(folderPlace, widget); }
@@ -105,6 +113,9 @@ void DiskSection::applyTheme(const InstrumentTheme& theme) {
     bar_->set(bar_->fraction(), theme);
     reads_->setTheme(theme);
     writes_->setTheme(theme);
+    contributors_->applyTheme(theme, captionFont(theme));
+    noContributors_->setFont(captionFont(theme));
+    setTextColour(noContributors_, theme.muted);
 }
 
 void DiskSection::showMoment(const PanelMoment& m) {
@@ -124,6 +135,12 @@ void DiskSection::showMoment(const PanelMoment& m) {
         chart->setFrames(m.history);
         chart->setCursorDate(m.selection);
     }
+    // Readings from before per-process disk traffic have no table, not an empty one.
+    std::optional<ProcessTable> table = ProcessTable::disk(reading);
+    const bool any = table && !table->rows.empty();
+    if (table) contributors_->setTable(std::move(*table));
+    contributors_->setVisible(any);
+    noContributors_->setVisible(reading.processDisk && !any);
     if (QWidget* folders = folderView()) folders->setVisible(m.live());
 }
 

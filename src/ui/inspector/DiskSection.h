@@ -7,12 +7,13 @@ class QLabel;
 
 namespace vantelo {
 
+class ProcessTableView;
 class SummaryLine;
 class Trace;
 
-// How full the startup volume is, the read and write rates each over their own line chart, and
-// last the folder usage view, which only describes the present and so hides while a past moment
-// is shown.
+// How full the startup volume is, the read and write rates each over their own line chart, the
+// processes that moved the disk's bytes at the moment shown, and last the folder usage view, which
+// only describes the present and so hides while a past moment is shown.
 class DiskSection : public PanelSection {
     Q_OBJECT
 public:
@@ -27,10 +28,22 @@ public:
 
     Trace* readChart() const { return reads_; }
     Trace* writeChart() const { return writes_; }
+    ProcessTableView* contributors() const { return contributors_; }
 
 private:
     class ShareBar;
-    enum Slot { usedSlot, shareSlot, readRowSlot, readChartSlot, writeRowSlot, writeChartSlot, folderPlace, slotCount };
+    enum Slot {
+        usedSlot,
+        shareSlot,
+        readRowSlot,
+        readChartSlot,
+        writeRowSlot,
+        writeChartSlot,
+        contributorsSlot,
+        noContributorsSlot,
+        folderPlace,
+        slotCount
+    };
 
     SlotLayout slots_;
     SummaryLine* used_;
@@ -41,6 +54,8 @@ private:
     SummaryLine* writeRow_;
     Trace* reads_;
     Trace* writes_;
+    ProcessTableView* contributors_;
+    QLabel* noContributors_;
 };
 
 }  // namespace vantelo

@@ -8,16 +8,16 @@
 
 namespace vantelo {
 
-// The rows, painted in one pass: eight rows of four labels each would cost more to lay out on
-// every reading than the whole table costs to draw.
+// The rows, painted in one pass: eight rows of three or four labels each would cost more to lay out
+// on every reading than the whole table costs to draw.
 class ProcessTableView::Rows : public QWidget {
 public:
     static constexpr int padding = 3;
 
     explicit Rows(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
-    void setRows(const std::vector<ProcessTable::Row>& rows) {
-        rows_ = &rows;
+    void setTable(const ProcessTable& table) {
+        table_ = &table;
         resize();
         update();
     }
@@ -30,26 +30,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!rows_) return;
+        if (!table_) return;
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(ink_);
         const int line = rowHeight();
         const int inset = 4;
+        int columnsWidth = 0;
+        for (const ProcessTable::Column& column : table_->columns) columnsWidth += column.width;
         int y = 0;
-        for (const ProcessTable::Row& row : *rows_) {
-            int right = width();
-            for (auto it = std::rbegin(ProcessTable::columns); it != std::rend(ProcessTable::columns); ++it)
-                right -= it->width;
+        for (const ProcessTable::Row& row : table_->rows) {
+            int right = width() - columnsWidth;
             const QRect name(inset, y, right - 2 * inset, line);
             painter.drawText(
                 name, Qt::AlignLeft | Qt::AlignVCenter,
                 painter.fontMetrics().elidedText(QString::fromStdString(row.name), Qt::ElideRight, name.width()));
-            const std::string* cells[] = {&row.pid, &row.cpu, &row.resident};
-            for (std::size_t c = 0; c < 3; ++c) {
-                const int w = ProcessTable::columns[c].width;
+            for (std::size_t c = 0; c < table_->columns.size() && c < row.cells.size(); ++c) {
+                const int w = table_->columns[c].width;
                 painter.drawText(QRect(right, y, w - inset, line), Qt::AlignRight | Qt::AlignVCenter,
-                                 QString::fromStdString(*cells[c]));
+                                 QString::fromStdString(row.cells[c]));
                 right += w;
             }
             y += line;
@@ -58,9 +57,9 @@ protected:
 
 private:
     int rowHeight() const { return fontMetrics().height() + 2 * padding; }
-    void resize() { setFixedHeight(rows_ ? rowHeight() * int(rows_->size()) : 0); }
+    void resize() { setFixedHeight(table_ ? rowHeight() * int(table_->rows.size()) : 0); }
 
-    const std::vector<ProcessTable::Row>* rows_ = nullptr;
+    const ProcessTable* table_ = nullptr;
     QColor ink_;
 };
 
@@ -70,10 +69,6 @@ ProcessTableView::ProcessTableView(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     heading_ = new TableHeadingBar(this);
-    std::vector<TableHeadingBar::Column> columns;
-    for (const ProcessTable::Column& c : ProcessTable::columns)
-        columns.push_back({QString::fromUtf8(c.heading), c.width});
-    heading_->setColumns(std::move(columns));
     rows_ = new Rows(this);
     layout->addWidget(heading_);
     layout->addWidget(rows_);
@@ -81,14 +76,24 @@ ProcessTableView::ProcessTableView(QWidget* parent) : QWidget(parent) {
 
 void ProcessTableView::setTable(ProcessTable table) {
     if (table == table_) return;
+    if (table.columns != table_.columns) {
+        std::vector<TableHeadingBar::Column> columns;
+        for (const ProcessTable::Column& c : table.columns)
+            columns.push_back({QString::fromStdString(c.heading), c.width});
+        heading_->setColumns(std::move(columns));
+    }
     table_ = std::move(table);
     heading_->setTitle(QString::fromStdString(table_.title));
-    rows_->setRows(table_.rows);
+    rows_->setTable(table_);
     // One element to a reader: the table's title, then each row's figures in words.
     setAccessibleName(QString::fromStdString(table_.title));
     QStringList rows;
-    for (const ProcessTable::Row& row : table_.rows)
-        rows << QString::fromStdString(row.name + ", process " + row.pid + ", " + row.cpu + ", " + row.resident);
+    for (const ProcessTable::Row& row : table_.rows) {
+        std::string line = row.name;
+        for (std::size_t c = 0; c < row.cells.size() && c < table_.columns.size(); ++c)
+            line += ", " + table_.columns[c].spoken + row.cells[c];
+        rows << QString::fromStdString(line);
+    }
     setAccessibleDescription(rows.join(QStringLiteral("; ")));
 }
 

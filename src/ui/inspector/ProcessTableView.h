@@ -9,8 +9,9 @@ namespace vantelo {
 
 class TableHeadingBar;
 
-// The CPU and memory sections' process list: a heading row in the palette's heading style with the
-// title and the "PID", "CPU · host" and "Resident" columns, then at most eight rows.
+// A section's process list: a heading row in the palette's heading style with the title and the
+// table's columns ("PID", "CPU · host", "Resident"; or the disk's "Read" and "Write"), then at most
+// eight rows.
 class ProcessTableView : public QWidget {
     Q_OBJECT
 public:

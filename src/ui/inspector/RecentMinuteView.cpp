@@ -11,9 +11,7 @@
 
 #include "findings/Signal.h"
 #include "ui/inspector/SummaryLine.h"
-#include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
-#include "ui/theme/PassingWheel.h"
 
 namespace vantelo {
 
@@ -23,27 +21,13 @@ public:
     static constexpr int gap = 6;
     static constexpr int rowGap = 3;
 
-    explicit Rows(QWidget* parent) : QWidget(parent) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        readAsReadout(this, QAccessible::StaticText);
-        setAccessibleName(QStringLiteral("Signals at the cursor"));
-    }
+    explicit Rows(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
     void setContent(const MinuteEvidence* evidence, int index, const InstrumentTheme& theme) {
         evidence_ = evidence;
         index_ = index;
         theme_ = &theme;
         setFixedHeight(int(allSignals.size()) * (rowHeight() + rowGap) - rowGap);
-        // What the value column says, row by row.
-        QStringList values;
-        for (Signal signal : allSignals)
-            values << QString::fromUtf8(signalLabel(signal).data()) + QStringLiteral(" ") +
-                          QString::fromStdString(signalText(signal, evidence->values(signal)[std::size_t(index)]));
-        const QString description = values.join(QStringLiteral(", "));
-        if (description != accessibleDescription()) {
-            setAccessibleDescription(description);
-            announceDescription(this);
-        }
         update();
     }
 
@@ -102,6 +86,25 @@ QColor RecentMinuteView::alertColour(Alert alert, const InstrumentTheme& theme) 
     return theme.trace;
 }
 
+namespace {
+
+// A caption on the left and its value on the right, in a row of their own.
+QWidget* captionRow(QWidget* parent, const QString& caption, const char* valueName, QLabel*& captionLabel,
+                    QLabel*& value) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    captionLabel = new QLabel(caption, row);
+    value = sectionLabel(row, valueName);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(captionLabel);
+    layout->addStretch(1);
+    layout->addWidget(value);
+    return row;
+}
+
+}  // namespace
+
 RecentMinuteView::RecentMinuteView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("recentMinute"));
     setToolTip(QString::fromUtf8(RecentMinute::help.data(), qsizetype(RecentMinute::help.size())));
@@ -136,11 +139,6 @@ RecentMinuteView::RecentMinuteView(QWidget* parent) : QWidget(parent) {
     slider_->setPageStep(5);
     slider_->setValue(MinuteEvidence::slotCount - 1);
     slider_->setAccessibleName(QStringLiteral("Inspect sample"));
-    // The section sits in a scrolling column: a wheel passing over the slider scrolls the page
-    // instead of freezing the minute.
-    passWheelUnlessFocused(slider_);
-    // Its position is a slot number; a reader says the moment instead.
-    readValueAsDescription(slider_);
     latest_ = new QLabel(this);
     latest_->setObjectName(QStringLiteral("minuteLatest"));
     sliderRow->addWidget(earlier_);
@@ -158,16 +156,10 @@ RecentMinuteView::RecentMinuteView(QWidget* parent) : QWidget(parent) {
     divider_->setFrameShape(QFrame::HLine);
     divider_->setFixedHeight(1);
     layout->addWidget(divider_);
-    top_ = new QWidget(this);
-    auto* topRow = new QHBoxLayout(top_);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    topLabel_ = new QLabel(QStringLiteral("Top CPU"), top_);
-    contributors_ = sectionLabel(top_, "minuteContributors");
-    contributors_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    topRow->addWidget(topLabel_);
-    topRow->addStretch(1);
-    topRow->addWidget(contributors_);
+    top_ = captionRow(this, QStringLiteral("Top CPU"), "minuteContributors", topLabel_, contributors_);
     layout->addWidget(top_);
+    writer_ = captionRow(this, QStringLiteral("Top disk writer"), "minuteDiskWriter", writerLabel_, topWriter_);
+    layout->addWidget(writer_);
 
     connect(slider_, &QSlider::valueChanged, this, [this](int value) {
         minute_.inspect(value, shown_);
@@ -195,10 +187,12 @@ void RecentMinuteView::applyTheme(const InstrumentTheme& theme) {
     setFont(caption);
     heading_->setFont(headline);
     setTextColour(heading_, theme.ink);
-    for (QLabel* l : {time_, note_, contributors_, latest_, earlier_, topLabel_}) l->setFont(caption);
+    for (QLabel* l : {time_, note_, contributors_, latest_, earlier_, topLabel_, writerLabel_, topWriter_})
+        l->setFont(caption);
     setTextColour(time_, theme.ink);
     setTextColour(contributors_, theme.ink);
-    for (QLabel* l : {earlier_, latest_, topLabel_}) setTextColour(l, theme.muted);
+    setTextColour(topWriter_, theme.ink);
+    for (QLabel* l : {earlier_, latest_, topLabel_, writerLabel_}) setTextColour(l, theme.muted);
     styleLinkButton(resume_, theme, caption);
     styleLinkButton(peak_, theme, caption);
     rows_->setFont(caption);
@@ -226,10 +220,7 @@ void RecentMinuteView::render() {
     }
     const QString time = QString::fromStdString(shown_.timeText(index));
     time_->setText(time);
-    if (slider_->accessibleDescription() != time) {
-        slider_->setAccessibleDescription(time);
-        announceDescription(slider_);
-    }
+    slider_->setAccessibleDescription(time);
     resume_->setVisible(minute_.frozen());
     latest_->setText(QString::fromUtf8(minute_.latestLabel().data(), qsizetype(minute_.latestLabel().size())));
     rows_->setContent(&shown_, index, theme_);
@@ -243,9 +234,12 @@ void RecentMinuteView::render() {
     note_->setVisible(note.has_value());
     // An empty slot is news; a slot whose processes were all idle is a quiet detail.
     setTextColour(note_, note == "No measured CPU contributors" ? theme_.muted : theme_.ink);
-    divider_->setVisible(!note);
+    const std::string writer = shown_.topDiskWriter(index);
+    divider_->setVisible(!note || !writer.empty());
     top_->setVisible(!note);
     if (!note) contributors_->setText(QString::fromStdString(shown_.contributors(index)));
+    topWriter_->setText(QString::fromStdString(writer));
+    writer_->setVisible(!writer.empty());
 }
 
 }  // namespace vantelo

@@ -18,9 +18,9 @@ class QSlider;
 namespace vantelo {
 
 // "What happened just now?": seven signal rows of 30 two-second bars on one clock, a cursor the
-// slider moves, the values at the cursor and the processes behind it. Moving the slider or asking
-// for the peak delay freezes the minute while readings keep arriving; "Resume" lets it follow
-// again.
+// slider moves, the values at the cursor, the processes behind it and the disk's top writer.
+// Moving the slider or asking for the peak delay freezes the minute while readings keep arriving;
+// "Resume" lets it follow again.
 class RecentMinuteView : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +69,9 @@ private:
     QWidget* top_;
     QLabel* topLabel_;
     QLabel* contributors_;
+    QWidget* writer_;
+    QLabel* writerLabel_;
+    QLabel* topWriter_;
 };
 
 }  // namespace vantelo

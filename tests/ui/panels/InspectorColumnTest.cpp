@@ -24,6 +24,13 @@
 #include "ui/inspector/RecentMinuteView.h"
 
 namespace vantelo {
+
+// A failing row comparison shows the texts, not the bytes.
+void PrintTo(const ProcessTable::Row& row, std::ostream* out) {
+    *out << row.name;
+    for (const std::string& cell : row.cells) *out << " | " << cell;
+}
+
 namespace {
 
 using test::origin;
@@ -245,6 +252,56 @@ TEST_F(InspectorColumnTest, WidgetsSurviveEveryRedrawAndViewSwitch) {
     panel.host(Place::chipView, nullptr);
     EXPECT_FALSE(hosted[1]);
     EXPECT_EQ(panel.hosted(Place::chipView), nullptr);
+}
+
+// Who moved the disk's bytes, at the moment shown: the busiest names, then what no readable process
+// explains; the recent minute names the top writer of each slot.
+TEST_F(InspectorColumnTest, TheDiskSectionAndTheRecentMinuteNameWhoMovedTheBytes) {
+    std::vector<Reading> history;
+    for (double t = 0; t <= 58; t += 2) history.push_back(at(t));
+    history[27].processDisk = ProcessDisk{{}, 0.0, 0.0, 4};  // a quiet disk
+    history[28].diskWrite = 1.6e9;
+    history[28].processDisk = ProcessDisk{{{"dd", 0, 1.5e9}, {"tar", 8e7, 0}}, 0.0, 1e8, 4};  // a spike
+    // history[29] is a Reading from before per-process disk traffic.
+    feed(history);
+    view("Disk Space");
+    auto* table = panel.diskSection()->contributors();
+    auto* quiet = panel.findChild<QLabel*>("noDiskContributors");
+    EXPECT_FALSE(table->isVisible()) << "an older Reading has no table, not an empty one";
+    EXPECT_FALSE(quiet->isVisible());
+
+    model->setSelection(origin + 56);
+    settle();
+    ASSERT_TRUE(table->isVisible());
+    EXPECT_EQ(table->table().title, "Measured contributors · " + timeFormat(origin + 56));
+    EXPECT_EQ(table->table().rows,
+              (std::vector<ProcessTable::Row>{{"dd", {"0 B/s", "1.5 GB/s"}},
+                                              {"tar", {"80.0 MB/s", "0 B/s"}},
+                                              {"Other users and the kernel", {"0 B/s", "100 MB/s"}}}));
+    EXPECT_NE(table->accessibleDescription().indexOf("dd, read 0 B/s, write 1.5 GB/s; tar, read 80.0 MB/s"), -1);
+    EXPECT_FALSE(quiet->isVisible());
+
+    model->setSelection(origin + 54);
+    settle();
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_TRUE(quiet->isVisible());
+    EXPECT_EQ(quiet->text(), "No measured disk contributors");
+
+    // The recent minute, its cursor moved onto the spike.
+    model->setSelection(std::nullopt);
+    view("CPU");
+    QTest::mouseClick(panel.findChild<QToolButton*>("minuteDisclosure"), Qt::LeftButton);
+    settle();
+    RecentMinuteView* minute = panel.cpuSection()->minute();
+    auto* writer = minute->findChild<QLabel*>("minuteDiskWriter");
+    EXPECT_FALSE(writer->isVisible()) << "the newest Reading cannot tell";
+    minute->slider()->setValue(28);
+    settle();
+    EXPECT_TRUE(writer->isVisible());
+    EXPECT_EQ(writer->text(), "dd 1.5 GB/s");
+    minute->slider()->setValue(27);
+    settle();
+    EXPECT_FALSE(writer->isVisible()) << "nothing written";
 }
 
 TEST_F(InspectorColumnTest, TheRecentMinuteFreezesOnTheSliderAndResumes) {

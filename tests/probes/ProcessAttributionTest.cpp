@@ -1,10 +1,11 @@
-#include "probes/CpuAttribution.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
+
+#include "probes/ProcessAttribution.h"
 
 namespace vantelo::test {
 namespace {
@@ -18,7 +19,7 @@ struct Process {
     std::int32_t pid;
     std::int32_t ppid;
     std::uint64_t start;
-    double seconds;          // own time
+    double seconds;           // own time
     double childSeconds = 0;  // children waited for
 };
 
@@ -50,7 +51,7 @@ class Attribution : public testing::TestWithParam<Case> {};
 
 TEST_P(Attribution, ExplainsTheIntervalWithoutCountingAnythingTwice) {
     const Case& c = GetParam();
-    CpuAttribution attribution;
+    ProcessAttribution attribution(processorTime);
     const auto before = listing(c.before), after = listing(c.after);
     attribution.update(before, firstListing, false, capacity);
     for (const auto& figure : attribution.used()) EXPECT_FALSE(figure) << "the first listing has nothing to compare";
@@ -74,7 +75,9 @@ TEST_P(Attribution, ExplainsTheIntervalWithoutCountingAnythingTwice) {
 INSTANTIATE_TEST_SUITE_P(
     Listings, Attribution,
     testing::Values(
-        Case{"SeenBothTimesCountsItsGrowth", {{1, 0, 1, 3}, {10, 1, 500, 5}}, {{1, 0, 1, 3}, {10, 1, 500, 6.5}},
+        Case{"SeenBothTimesCountsItsGrowth",
+             {{1, 0, 1, 3}, {10, 1, 500, 5}},
+             {{1, 0, 1, 3}, {10, 1, 500, 6.5}},
              {{1, 0}, {10, 1.5}}},
         Case{"BornAfterThePreviousListingCountsAllItsTime",
              {{1, 0, 1, 3}},
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(Attribution, AnInvalidIntervalIsRememberedButNotAttributed) {
-    CpuAttribution attribution;
+    ProcessAttribution attribution(processorTime);
     attribution.update(listing({{10, 1, 500, 5}}), firstListing, false, capacity);
     attribution.update(listing({{10, 1, 500, 6}, {11, 1, secondListing - 5, 1}}), secondListing, false, capacity);
     for (const auto& figure : attribution.used()) EXPECT_FALSE(figure);
@@ -133,6 +136,40 @@ TEST(Attribution, AnInvalidIntervalIsRememberedButNotAttributed) {
     ASSERT_EQ(attribution.used().size(), 2u);
     EXPECT_NEAR(*attribution.used()[0] / second, 0.25, 1e-6);
     EXPECT_NEAR(*attribution.used()[1] / second, 0.5, 1e-6) << "known since the invalid interval";
+}
+
+// Disk bytes: the kernel adds a reaped child's bytes to its parent's own figures, so what the
+// parent gained is new only beyond what the child had already shown; a process whose io may not
+// be read has no figure and owes nothing.
+TEST(Attribution, DiskBytesOfReapedChildrenAndUnreadableProcesses) {
+    auto io = [](std::int32_t pid, std::int32_t ppid, std::uint64_t start, std::uint64_t read, std::uint64_t written,
+                 bool known = true) {
+        VLProcess record{};
+        record.pid = pid;
+        record.ppid = ppid;
+        record.start = start;
+        record.read_bytes = read;
+        record.written_bytes = written;
+        record.io_known = known ? 1 : 0;
+        return record;
+    };
+    ProcessAttribution read(bytesRead), written(bytesWritten);
+    const std::vector<VLProcess> before{io(40, 1, 500, 1000, 5000), io(41, 40, 900, 200, 3'000'000),
+                                        io(50, 1, 600, 0, 0, false), io(51, 50, 950, 0, 0, false)};
+    // 41 wrote 1 MB more, then ended and was reaped by 40; a short job 40 reaped wrote 10 kB; 51,
+    // another user's, ended too.
+    const std::vector<VLProcess> after{io(40, 1, 500, 1000 + 200 + 50, 5000 + 4'000'000 + 10'000),
+                                       io(50, 1, 600, 0, 0, false), io(60, 1, secondListing - 3, 4096, 8192)};
+    for (auto* attribution : {&read, &written}) {
+        attribution->update(before, firstListing, true, capacity);
+        attribution->update(after, secondListing, true, std::numeric_limits<double>::infinity());
+    }
+    ASSERT_EQ(written.used().size(), 3u);
+    EXPECT_EQ(written.used()[0], 1'000'000.0 + 10'000.0);
+    EXPECT_EQ(read.used()[0], 50.0);
+    EXPECT_EQ(written.used()[1], std::nullopt) << "another user's";
+    EXPECT_EQ(read.used()[2], 4096.0) << "born within the interval";
+    EXPECT_EQ(written.used()[2], 8192.0);
 }
 
 }  // namespace

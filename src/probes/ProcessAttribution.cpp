@@ -1,4 +1,4 @@
-#include "probes/CpuAttribution.h"
+#include "probes/ProcessAttribution.h"
 
 #include <algorithm>
 
@@ -16,13 +16,17 @@ double difference(std::uint64_t later, std::uint64_t earlier) {
 
 }  // namespace
 
-const CpuAttribution::Known* CpuAttribution::known(std::int32_t pid) const {
+ProcessCounter processorTime(const VLProcess& p) { return {p.time_ns, p.children_ns, true}; }
+ProcessCounter bytesRead(const VLProcess& p) { return {0, p.read_bytes, p.io_known == 1}; }
+ProcessCounter bytesWritten(const VLProcess& p) { return {0, p.written_bytes, p.io_known == 1}; }
+
+const ProcessAttribution::Known* ProcessAttribution::known(std::int32_t pid) const {
     auto it = std::lower_bound(previous_.begin(), previous_.end(), pid,
                                [](const Known& k, std::int32_t id) { return k.pid < id; });
     return it != previous_.end() && it->pid == pid ? &*it : nullptr;
 }
 
-std::int64_t CpuAttribution::survivingAncestor(std::size_t knownIndex) const {
+std::int64_t ProcessAttribution::survivingAncestor(std::size_t knownIndex) const {
     std::int32_t pid = previous_[knownIndex].ppid;
     for (int depth = 0; depth < deepestAncestry && pid > 0; ++depth) {
         const Known* ancestor = known(pid);
@@ -34,8 +38,8 @@ std::int64_t CpuAttribution::survivingAncestor(std::size_t knownIndex) const {
     return -1;
 }
 
-void CpuAttribution::update(std::span<const VLProcess> records, std::uint64_t sampledAt, bool valid,
-                            double capacity_ns) {
+void ProcessAttribution::update(std::span<const VLProcess> records, std::uint64_t sampledAt, bool valid,
+                                double capacity) {
     const std::size_t n = records.size();
     used_.assign(n, std::nullopt);
     reaped_.assign(n, 0.0);
@@ -46,30 +50,31 @@ void CpuAttribution::update(std::span<const VLProcess> records, std::uint64_t sa
     std::size_t j = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const VLProcess& record = records[i];
+        const ProcessCounter now = counterOf_(record);
         while (j < previous_.size() && previous_[j].pid < record.pid) ++j;
         const bool same = j < previous_.size() && previous_[j].pid == record.pid && previous_[j].start == record.start;
         if (same) survivor_[j] = static_cast<std::int64_t>(i);
-        if (!valid) continue;
-        if (same) {
-            const Known& before = previous_[j];
-            if (record.time_ns < before.time_ns) continue;
-            used_[i] = difference(record.time_ns, before.time_ns);
-            growth_[i] = difference(record.children_ns, before.children_ns);
+        if (!valid || !now.known) continue;
+        if (same && previous_[j].counter.known) {
+            const ProcessCounter& before = previous_[j].counter;
+            if (now.own < before.own) continue;
+            used_[i] = difference(now.own, before.own);
+            growth_[i] = difference(now.children, before.children);
         } else if (previousSample_ && record.start >= *previousSample_) {
             // Born after the previous listing: everything it and its children did is new.
-            used_[i] = static_cast<double>(record.time_ns);
-            growth_[i] = static_cast<double>(record.children_ns);
+            used_[i] = static_cast<double>(now.own);
+            growth_[i] = static_cast<double>(now.children);
         }
     }
 
     if (valid) {
-        // A process that ended was counted up to the previous listing, its own time and its
-        // children's; that much of its final total, now in some ancestor's children time, is old.
+        // A process that ended was counted up to the previous listing, its own part and its
+        // children's; that much of its final total, now in some ancestor's children part, is old.
         double unplaced = 0;
         for (std::size_t k = 0; k < previous_.size(); ++k) {
-            if (survivor_[k] >= 0) continue;
+            if (survivor_[k] >= 0 || !previous_[k].counter.known) continue;
             const double counted =
-                static_cast<double>(previous_[k].time_ns) + static_cast<double>(previous_[k].children_ns);
+                static_cast<double>(previous_[k].counter.own) + static_cast<double>(previous_[k].counter.children);
             const std::int64_t ancestor = survivingAncestor(k);
             if (ancestor >= 0 && used_[static_cast<std::size_t>(ancestor)]) {
                 debt_[static_cast<std::size_t>(ancestor)] += counted;
@@ -78,9 +83,9 @@ void CpuAttribution::update(std::span<const VLProcess> records, std::uint64_t sa
             }
         }
         // An ancestor that grew less than it owes did not wait for them all: an orphan went to
-        // a reaper elsewhere, or the parent let the kernel reap. Its old time may sit in any other
-        // growth, so it comes off the largest ones: unexplained rather than given to the wrong
-        // process.
+        // a reaper elsewhere, or the parent let the kernel reap. What was counted before may sit
+        // in any other growth, so it comes off the largest ones: unexplained rather than given
+        // to the wrong process.
         for (std::size_t i = 0; i < n; ++i) {
             growth_[i] -= debt_[i];
             if (growth_[i] < 0) {
@@ -103,8 +108,8 @@ void CpuAttribution::update(std::span<const VLProcess> records, std::uint64_t sa
         }
         for (std::size_t i = 0; i < n; ++i) {
             if (!used_[i]) continue;
-            // More than the whole machine could do in the interval holds time counted before.
-            const double fresh = growth_[i] <= capacity_ns ? growth_[i] : 0.0;
+            // More than the whole machine could do in the interval holds what was counted before.
+            const double fresh = growth_[i] <= capacity ? growth_[i] : 0.0;
             reaped_[i] = fresh;
             *used_[i] += fresh;
         }
@@ -112,7 +117,7 @@ void CpuAttribution::update(std::span<const VLProcess> records, std::uint64_t sa
 
     next_.clear();
     for (const VLProcess& record : records)
-        next_.push_back({record.pid, record.ppid, record.start, record.time_ns, record.children_ns});
+        next_.push_back({record.pid, record.ppid, record.start, counterOf_(record)});
     std::swap(previous_, next_);
     previousSample_ = sampledAt;
 }
