@@ -19,7 +19,7 @@ run_packages=(
 # Widget tests run under a private X server with a tray host, a window manager and a panel.
 display_packages=(
   xvfb xauth
-  dbus-daemon trayer xdotool openbox lxqt-panel
+  dbus-daemon trayer xdotool x11-utils openbox lxqt-panel
 )
 # The desktops the end-to-end tests start for real: GNOME Shell with the AppIndicator extension,
 # KDE Plasma with and without its settings portal, XFCE's panel with its settings daemon. Large

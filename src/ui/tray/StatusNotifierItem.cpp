@@ -21,7 +21,9 @@ std::optional<QPoint> pointOf(int x, int y) {
     return logicalFromNative(QPoint(x, y));
 }
 
-QString titleFor(const StatusItem& item) { return QStringLiteral("Vantelo ") + qs(item.name()); }
+QString titleFor(const StatusItem& item, const QString& rank) {
+    return QStringLiteral("Vantelo ") + (rank.isEmpty() ? QString() : rank + QStringLiteral(" · ")) + qs(item.name());
+}
 
 }  // namespace
 
@@ -34,7 +36,7 @@ StatusNotifierItem::StatusNotifierItem(StatusItem& item, StatusBar& bar, const Q
       bus_(address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)
                              : QDBusConnection::connectToBus(address, connectionName_)),
       id_(idFor(item.key())),
-      title_(titleFor(item)) {
+      title_(titleFor(item, rank_)) {
     registerStatusNotifierTypes();
     refresh();
     if (!bus_.isConnected()) return;
@@ -85,7 +87,7 @@ void StatusNotifierItem::refresh() {
     const bool labelChanged = label != label_;
     label_ = label;
     guide_ = guideFor(item_.key(), item_.label());
-    const QString title = titleFor(item_);
+    const QString title = titleFor(item_, rank_);
     const bool titleChanged = title != title_;
     title_ = title;
     if (titleChanged) {
@@ -116,6 +118,12 @@ QString StatusNotifierItem::guideFor(const std::string& key, const std::string& 
         if (c.isDigit()) c = u'0';
     if (!guide.startsWith(QStringLiteral("· "))) guide.prepend(QStringLiteral("· "));
     return guide;
+}
+
+void StatusNotifierItem::setRank(const QString& rank) {
+    if (rank == rank_) return;
+    rank_ = rank;
+    refresh();
 }
 
 void StatusNotifierItem::Activate(int x, int y) { bar_.activate(item_, pointOf(x, y)); }

@@ -57,6 +57,9 @@ public:
     // Re-reads the item and tells the tray what changed, if anything did.
     void refresh();
     void setPosition(uint position) { position_ = position; }
+    // Plasma sorts its tray by title: a rank there ("1", "2", ...) keeps the items in pin order.
+    // Empty on every other tray.
+    void setRank(const QString& rank);
 
     bool connected() const { return bus_.isConnected(); }
     const QDBusConnection& connection() const { return bus_; }
@@ -105,6 +108,7 @@ private:
     DBusMenu* menu_ = nullptr;
     QString service_;
     QString id_;
+    QString rank_;
     QString title_;
     SniPixmaps pixmaps_;
     QString toolTip_;

@@ -93,6 +93,12 @@ void StatusNotifierItems::registerAll() {
         // Before the tray hears of them, so it places them where they belong at once.
         xfceOrder_->arrange(ids);
     }
+    // Before the tray reads the titles: Plasma orders its items by category, then title.
+    const int width = int(QString::number(queue_.size()).size());
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+        if (StatusNotifierItem* published = publishedFor(queue_[i]))
+            published->setRank(host == Host::plasma ? QString::number(i + 1).rightJustified(width, u'0') : QString());
+    }
     if (host == Host::xfce || host == Host::gnomeShell) std::reverse(queue_.begin(), queue_.end());
     // GNOME Shell's top bar is dark in light and dark mode alike.
     bar_.reportBackdrop(std::nullopt, host == Host::gnomeShell ? std::optional<Tone>(Tone::dark) : std::nullopt);
@@ -105,11 +111,7 @@ void StatusNotifierItems::registerNext(int generation) {
     while (!queue_.empty()) {
         const std::string key = queue_.front();
         queue_.erase(queue_.begin());
-        StatusNotifierItem* published = nullptr;
-        for (StatusItem* item : bar_.items()) {
-            if (item->key() != key) continue;
-            if (auto it = items_.find(item); it != items_.end()) published = it->second;
-        }
+        StatusNotifierItem* published = publishedFor(key);
         if (!published) continue;
         std::optional<QDBusPendingCall> call = published->registerWithWatcher();
         if (!call) continue;
@@ -126,7 +128,8 @@ StatusNotifierItems::Host StatusNotifierItems::hostNamed(const std::string& name
     // XFCE's panel, or its plugin wrapper.
     if (name.starts_with("xfce4-panel") || name.starts_with("panel-") || name.starts_with("wrapper-2.0")) return Host::xfce;
     if (name.starts_with("gnome-shell")) return Host::gnomeShell;
-    if (name.starts_with("plasmashell")) return Host::plasma;
+    // Plasma's watcher is a module of kded.
+    if (name.starts_with("plasmashell") || name.starts_with("kded5") || name.starts_with("kded6")) return Host::plasma;
     return Host::other;
 }
 
@@ -140,6 +143,14 @@ StatusNotifierItems::Host StatusNotifierItems::watcherHost() const {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%u/comm", pid.value());
     return hostNamed(readSmallFile(path).value_or(std::string()));
+}
+
+StatusNotifierItem* StatusNotifierItems::publishedFor(const std::string& key) const {
+    for (StatusItem* item : bar_.items()) {
+        if (item->key() != key) continue;
+        if (auto it = items_.find(item); it != items_.end()) return it->second;
+    }
+    return nullptr;
 }
 
 const StatusNotifierItem* StatusNotifierItems::published(const StatusItem& item) const {

@@ -42,6 +42,7 @@ public:
 
 private:
     void registerNext(int generation);
+    StatusNotifierItem* publishedFor(const std::string& key) const;
     QString orderConnection() const;
     void scheduleRegistration();
 

@@ -5,10 +5,13 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "e2e/TrayScreen.h"
+#include "e2e/XDisplay.h"
 #include "support/ChildProcess.h"
 
 namespace vantelo::test {
@@ -59,5 +62,21 @@ private:
     int fd_ = -1;
     std::string pending_;
 };
+
+// Clicks at `x`, `y` and returns the Id of the item the tray then called Activate on, as
+// `calls` (watching org.kde.StatusNotifierItem) saw it; empty when none was within 5 s.
+inline std::string activatedBy(const std::string& display, BusCalls& calls, const QDBusConnection& bus, int x, int y) {
+    calls.take();
+    run(display, "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    std::string id;
+    eventually(
+        [&] {
+            for (const BusCalls::Call& call : calls.take())
+                if (call.member == "Activate") id = idOf(bus, QString::fromStdString(call.destination)).toStdString();
+            return !id.empty();
+        },
+        std::chrono::seconds(5));
+    return id;
+}
 
 }  // namespace vantelo::test

@@ -40,21 +40,34 @@ const std::vector<std::string> pinIds{"vantelo-cpu", "vantelo-network", "vantelo
 constexpr int screenWidth = 1600, screenHeight = 900;
 // The top bar is black in light and dark mode alike.
 const QRgb bar = qRgb(0, 0, 0);
+// The extension draws every icon a little see-through: its icon-opacity setting, 240 by default.
+constexpr double iconOpacity = 240.0 / 255;
 
 // The shell on its own display, session bus and system bus (it asks logind for the session
 // there and gives up without one), started once for the binary.
 struct Shell {
     Shell() : session("GNOME", std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24") {
+        gui = test::clientOn(session.display, session.dir / "client");
+        side = QDBusConnection::connectToBus(session.bus.address(), "gnome-test-side");
+        // The calls the shell makes on our items' menus: which item's menu it opened.
+        menus = std::make_unique<test::BusCalls>(session.bus.address(), "interface='com.canonical.dbusmenu'");
+        start(1);
+    }
+    // The shell takes its scale at start only (a live change of scaling-factor does nothing
+    // under X11 without the settings daemon).
+    void start(int factor) {
+        shell.reset();
+        // The old shell's names gone first, so nothing is mistaken for the new one.
+        eventually([this] { return !test::watcherItems(side).has_value(); }, 10s);
+        scale = factor;
+        barHeight = 0;
         settings("[org/gnome/shell]\n"
                  "enabled-extensions=['ubuntu-appindicators@ubuntu.com']\n"
                  "disable-user-extensions=false\n"
                  "welcome-dialog-last-shown-version='999'\n"
                  "\n[org/gnome/desktop/interface]\n"
-                 "color-scheme='default'\n");
-        gui = test::clientOn(session.display, session.dir / "client");
-        side = QDBusConnection::connectToBus(session.bus.address(), "gnome-test-side");
-        // The calls the shell makes on our items' menus: which item's menu it opened.
-        menus = std::make_unique<test::BusCalls>(session.bus.address(), "interface='com.canonical.dbusmenu'");
+                 "color-scheme='default'\n"
+                 "scaling-factor=uint32 " + std::to_string(factor) + "\n");
         shell = session.start({"/usr/bin/gnome-shell", "--x11", "--replace"},
                               {"GSETTINGS_BACKEND=keyfile",
                                "DBUS_SYSTEM_BUS_ADDRESS=" + system.address().toStdString()});
@@ -83,6 +96,7 @@ struct Shell {
     QDBusConnection side{QString()};
     std::unique_ptr<test::BusCalls> menus;
     std::unique_ptr<ChildProcess> shell;
+    int scale = 1;
     int barHeight = 0;
     // What the bar shows right of its clock before any item of ours: the system menu.
     int systemWidth = 0;
@@ -94,11 +108,22 @@ protected:
     static void SetUpTestSuite() {
         host = new Shell();
         if (!host->session.display.running() || !host->session.bus.running() || !host->system.running()) return;
-        // Up once its extension has taken the watcher's name and its bar is painted.
-        if (!eventually([] { return test::watcherItems(host->side).has_value(); }, 60s)) return;
-        eventually([] { return barFound(); }, 60s);
-        // The shell opens on its overview; the desktop is one Escape away.
-        test::run(host->session.display.name(), "xdotool key Escape");
+        up();
+    }
+    // Up once its extension has taken the watcher's name and its bar is painted.
+    static bool up() {
+        if (!eventually([] { return test::watcherItems(host->side).has_value(); }, 60s)) return false;
+        // The shell opens on its overview, where the bar is see-through; the desktop is one
+        // Escape away (once the shell takes keys).
+        const bool found = eventually(
+            [] {
+                if (barFound()) return true;
+                test::run(host->session.display.name(), "xdotool key Escape");
+                return false;
+            },
+            60s);
+        if (!found) test::saveScreen(test::grab(QRect(0, 0, screenWidth, screenHeight)), "gnome-shell-no-bar.png");
+        return found;
     }
     static void TearDownTestSuite() {
         delete host;
@@ -118,7 +143,7 @@ protected:
         while (height < column.height() && column.pixel(0, height) == bar) ++height;
         if (height < 20 || height >= 80) return false;
         const QImage strip = test::grab(QRect(0, 0, screenWidth, height));
-        const std::vector<Glyphs> groups = test::iconsIn(strip, bar, 12, 3);
+        const std::vector<Glyphs> groups = test::iconsIn(strip, bar, 12 * host->scale, 3);
         // "Activities", the clock and the system menu.
         if (groups.size() < 3) return false;
         host->barHeight = height;
@@ -135,7 +160,8 @@ protected:
         const int right = screenWidth - host->systemWidth - 1;
         if (right <= left) return {};
         // An item is its icon and label; items stand apart by the buttons' padding.
-        std::vector<Glyphs> found = test::iconsIn(test::grab(QRect(left, 0, right - left, host->barHeight)), bar, 12, 3);
+        std::vector<Glyphs> found =
+            test::iconsIn(test::grab(QRect(left, 0, right - left, host->barHeight)), bar, 12 * host->scale, 3);
         for (Glyphs& g : found) {
             g.left += left;
             g.right += left;
@@ -271,60 +297,12 @@ TEST_F(GnomeShellEndToEnd, ItemsStandInPinOrderAndTheMenusFirstEntryOrADoubleCli
     quit(app);
 }
 
-// The pictures an item publishes (IconPixmap), by side.
-std::map<int, QImage> publishedIcons(const QDBusConnection& bus, const QString& entry) {
-    std::map<int, QImage> out;
-    const QDBusArgument pixmaps = test::itemProperty(bus, entry, "IconPixmap").value<QDBusArgument>();
-    pixmaps.beginArray();
-    while (!pixmaps.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        pixmaps.beginStructure();
-        pixmaps >> width >> height >> bytes;
-        pixmaps.endStructure();
-        if (width <= 0 || width != height || bytes.size() != qsizetype(width) * height * 4) continue;
-        QImage image(width, height, QImage::Format_ARGB32);
-        // ARGB in network byte order.
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + (qsizetype(y) * width + x) * 4;
-                image.setPixel(x, y, qRgba(p[1], p[2], p[3], p[0]));
-            }
-        out[width] = image;
-    }
-    pixmaps.endArray();
-    return out;
-}
-
-// Whether `icon`, laid over the bar's black, is on the screen pixel for pixel with its top-left
-// corner somewhere in `corners`: drawn as published, neither scaled nor moved off the pixel grid.
-bool shownAsIs(const QImage& screen, const QImage& icon, const QRect& corners) {
-    for (int oy = corners.top(); oy <= corners.bottom(); ++oy) {
-        for (int ox = corners.left(); ox <= corners.right(); ++ox) {
-            if (ox < 0 || oy < 0 || ox + icon.width() > screen.width() || oy + icon.height() > screen.height()) continue;
-            bool same = true;
-            for (int y = 0; y < icon.height() && same; ++y) {
-                for (int x = 0; x < icon.width() && same; ++x) {
-                    const QRgb p = icon.pixel(x, y);
-                    const QRgb s = screen.pixel(ox + x, oy + y);
-                    const double a = qAlpha(p) / 255.0;
-                    auto near = [&](int published, int seen) { return std::abs(int(std::lround(published * a)) - seen) <= 3; };
-                    same = near(qRed(p), qRed(s)) && near(qGreen(p), qGreen(s)) && near(qBlue(p), qBlue(s));
-                }
-            }
-            if (same) return true;
-        }
-    }
-    return false;
-}
-
 // The top bar draws icons at 16 pixels, 32 at twice the scale: each item's own picture of that
 // size is what shows, pixel for pixel, its figure clear against the bar in light and dark mode.
 TEST_F(GnomeShellEndToEnd, PicturesShowPixelForPixelAtOneAndTwoTimesAndReadInLightAndDarkMode) {
     auto app = launch();
     ASSERT_TRUE(eventually([] { return allListed(); }, 30s));
     ASSERT_TRUE(eventually([] { return items().size() == pinIds.size(); }, 15s));
-    const QStringList entries = test::watcherItems(host->side).value_or(QStringList{});
 
     // Every item on the bar shows one item's picture of `side` pixels as published. The pictures
     // follow the readings, so screen and pictures are taken together until they agree.
@@ -334,13 +312,14 @@ TEST_F(GnomeShellEndToEnd, PicturesShowPixelForPixelAtOneAndTwoTimesAndReadInLig
                 shown = items();
                 if (shown.size() != pinIds.size()) return false;
                 std::vector<std::map<int, QImage>> published;
-                for (const QString& entry : entries) published.push_back(publishedIcons(host->side, entry));
+                for (const QString& entry : test::watcherItems(host->side).value_or(QStringList{}))
+                    published.push_back(test::publishedIcons(host->side, entry));
                 const QImage screen = test::grab(QRect(0, 0, screenWidth, host->barHeight));
                 for (const Glyphs& item : shown) {
                     const QRect corners(item.left - side + 1, 0, side, host->barHeight - side + 1);
                     bool found = false;
                     for (const auto& icons : published)
-                        found |= icons.count(side) && shownAsIs(screen, icons.at(side), corners);
+                        found |= icons.count(side) && test::shownAsIs(screen, icons.at(side), corners, bar, iconOpacity);
                     if (!found) return false;
                 }
                 return true;
@@ -348,6 +327,9 @@ TEST_F(GnomeShellEndToEnd, PicturesShowPixelForPixelAtOneAndTwoTimesAndReadInLig
             20s);
     };
 
+    // An item under the pointer is drawn over a lighter button.
+    test::run(host->session.display.name(), "xdotool mousemove " + std::to_string(screenWidth / 2) + " " +
+                                                std::to_string(screenHeight / 2));
     for (const char* scheme : {"default", "prefer-dark"}) {
         SCOPED_TRACE(scheme);
         host->set("org.gnome.desktop.interface", "color-scheme", scheme);
@@ -366,17 +348,22 @@ TEST_F(GnomeShellEndToEnd, PicturesShowPixelForPixelAtOneAndTwoTimesAndReadInLig
                          std::string("gnome-shell-") + (std::strcmp(scheme, "default") == 0 ? "light" : "dark") + ".png");
     }
 
-    // Twice the scale, live.
-    host->set("org.gnome.desktop.interface", "scaling-factor", "uint32 2");
+    quit(app);
+
+    // Twice the scale.
     const int single = host->barHeight;
-    EXPECT_TRUE(eventually([&] { return barFound() && host->barHeight == 2 * single; }, 20s)) << host->barHeight;
+    host->start(2);
+    ASSERT_TRUE(up());
+    EXPECT_EQ(host->barHeight, 2 * single);
+    app = launch();
+    ASSERT_TRUE(eventually([] { return allListed(); }, 30s));
     std::vector<Glyphs> shown;
     EXPECT_TRUE(everyPictureAsPublished(32, shown));
     const int left = shown.empty() ? 0 : shown.front().left - 24;
     test::saveScreen(test::grab(QRect(left, 0, screenWidth - left, host->barHeight)), "gnome-shell-2x.png");
-    host->set("org.gnome.desktop.interface", "scaling-factor", "uint32 0");
-    EXPECT_TRUE(eventually([&] { return barFound() && host->barHeight == single; }, 20s));
     quit(app);
+    host->start(1);
+    EXPECT_TRUE(up());
 }
 
 }  // namespace

@@ -63,12 +63,14 @@ public:
         return child;
     }
 
-    // The application on this session, with its settings file written first.
-    std::unique_ptr<ChildProcess> vantelo(const std::string& settings) const {
+    // The application on this session, with its settings file written first; `extra` more of
+    // its environment.
+    std::unique_ptr<ChildProcess> vantelo(const std::string& settings, std::vector<std::string> extra = {}) const {
         std::filesystem::create_directories(config() / "Vantelo");
         std::ofstream(config() / "Vantelo" / "Vantelo.conf") << "[General]\n" << settings;
         // Qt's own X11 allocations would fail the exit status of the sanitized build.
-        return start({vanteloExecutable()}, {"VANTELO_DATA_DIRECTORY=" + data().string(), "ASAN_OPTIONS=detect_leaks=0"});
+        return start({vanteloExecutable()},
+                     join({"VANTELO_DATA_DIRECTORY=" + data().string(), "ASAN_OPTIONS=detect_leaks=0"}, std::move(extra)));
     }
 
     // A saved gauge file in the application's data.

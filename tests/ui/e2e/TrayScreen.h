@@ -3,6 +3,7 @@
 // What the end-to-end tests read off a real tray: screenshots of the panel, the icons in them and
 // how clearly they stand out, and what the StatusNotifierWatcher on the bus lists.
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -14,11 +15,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vantelo::test {
+
+// How far the inspector keeps from the panel it opens at.
+constexpr int popupGap = 4;
 
 inline double luminance(QRgb c) {
     auto channel = [](int v) {
@@ -127,6 +132,58 @@ inline std::vector<std::string> listedIds(const QDBusConnection& bus) {
     std::vector<std::string> ids;
     for (const QString& entry : watcherItems(bus).value_or(QStringList{})) ids.push_back(idOf(bus, entry).toStdString());
     return ids;
+}
+
+// The pictures an item publishes (IconPixmap), by side.
+inline std::map<int, QImage> publishedIcons(const QDBusConnection& bus, const QString& entry) {
+    std::map<int, QImage> out;
+    const QDBusArgument pixmaps = test::itemProperty(bus, entry, "IconPixmap").value<QDBusArgument>();
+    pixmaps.beginArray();
+    while (!pixmaps.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        pixmaps.beginStructure();
+        pixmaps >> width >> height >> bytes;
+        pixmaps.endStructure();
+        if (width <= 0 || width != height || bytes.size() != qsizetype(width) * height * 4) continue;
+        QImage image(width, height, QImage::Format_ARGB32);
+        // ARGB in network byte order.
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + (qsizetype(y) * width + x) * 4;
+                image.setPixel(x, y, qRgba(p[1], p[2], p[3], p[0]));
+            }
+        out[width] = image;
+    }
+    pixmaps.endArray();
+    return out;
+}
+
+// Whether `icon`, laid over the panel's colour `behind` at `opacity`, is on the screen pixel for
+// pixel with its top-left corner somewhere in `corners`: drawn as published, neither scaled nor
+// moved off the pixel grid.
+inline bool shownAsIs(const QImage& screen, const QImage& icon, const QRect& corners, QRgb behind,
+                      double opacity = 1) {
+    for (int oy = corners.top(); oy <= corners.bottom(); ++oy) {
+        for (int ox = corners.left(); ox <= corners.right(); ++ox) {
+            if (ox < 0 || oy < 0 || ox + icon.width() > screen.width() || oy + icon.height() > screen.height()) continue;
+            bool same = true;
+            for (int y = 0; y < icon.height() && same; ++y) {
+                for (int x = 0; x < icon.width() && same; ++x) {
+                    const QRgb p = icon.pixel(x, y);
+                    const QRgb s = screen.pixel(ox + x, oy + y);
+                    const double a = qAlpha(p) / 255.0 * opacity;
+                    auto near = [&](int published, int under, int seen) {
+                        return std::abs(int(std::lround(published * a + under * (1 - a))) - seen) <= 3;
+                    };
+                    same = near(qRed(p), qRed(behind), qRed(s)) && near(qGreen(p), qGreen(behind), qGreen(s)) &&
+                           near(qBlue(p), qBlue(behind), qBlue(s));
+                }
+            }
+            if (same) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vantelo::test

@@ -61,14 +61,14 @@ inline std::string run(const std::string& display, const std::string& command) {
     return out;
 }
 
-// A window as xdotool reports it. For a window inside a window manager's frame xdotool counts the
-// frame offset twice; use xwininfo for its place on screen.
+// A window and where it is on the screen.
 struct Window {
     std::string id;
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The windows `xdotool search <search>` finds, each once, with their geometry.
+// The windows `xdotool search <search>` finds, each once, with their place on the screen. From
+// xwininfo: xdotool counts a window manager's frame offset twice.
 inline std::vector<Window> windows(const std::string& display, const std::string& search) {
     std::vector<Window> out;
     std::istringstream ids(run(display, "xdotool search " + search));
@@ -77,16 +77,16 @@ inline std::vector<Window> windows(const std::string& display, const std::string
         // listed twice.
         if (std::any_of(out.begin(), out.end(), [&](const Window& seen) { return seen.id == id; })) continue;
         Window w{id};
-        std::istringstream geometry(run(display, "xdotool getwindowgeometry --shell " + id));
+        std::istringstream geometry(run(display, "xwininfo -id " + id));
         for (std::string line; std::getline(geometry, line);) {
-            const auto eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = line.substr(0, eq);
-            const int value = std::atoi(line.c_str() + eq + 1);
-            if (key == "X") w.x = value;
-            if (key == "Y") w.y = value;
-            if (key == "WIDTH") w.width = value;
-            if (key == "HEIGHT") w.height = value;
+            const auto colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            const std::string key = line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (key == "Absolute upper-left X") w.x = value;
+            if (key == "Absolute upper-left Y") w.y = value;
+            if (key == "Width") w.width = value;
+            if (key == "Height") w.height = value;
         }
         out.push_back(w);
     }

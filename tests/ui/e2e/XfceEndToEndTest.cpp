@@ -7,9 +7,11 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +127,18 @@ protected:
             << host->session.logText("xfce4-panel");
     }
 
+    // The panel's window along the top edge: its frame line below the icons' strip included.
+    static test::Window panelWindow() {
+        for (const test::Window& w : test::windows(host->session.display.name(), "--onlyvisible --class xfce4-panel"))
+            if (w.y == 0 && w.width == 1024 && w.height < 100) return w;
+        return {};
+    }
+
+    // The panel from its left edge to a little past the last icon, for the pictures.
+    static QRect traySpan(const std::vector<Glyphs>& icons) {
+        return QRect(0, 0, icons.empty() ? 1024 : icons.back().right + 9, panelHeight);
+    }
+
     // The panel's colour where no icon is: its far left.
     static QRgb panelColour() { return test::grab(QRect(4, panelHeight / 2, 1, 1)).pixel(0, 0); }
 
@@ -143,6 +157,34 @@ protected:
         return true;
     }
 
+    // The colour most of an image is: a window's background.
+    static QRgb mostOf(const QImage& image) {
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+        return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    }
+
+    // Under "System", the inspector a click opens takes the desktop's light or dark look.
+    static void expectInspectorLook(const Glyphs& icon, bool dark) {
+        test::run(host->session.display.name(), "xdotool mousemove " + std::to_string(icon.centre()) + " " +
+                                                    std::to_string(panelHeight / 2) + " click 1");
+        std::optional<test::Window> opened;
+        ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s));
+        QRgb background = 0;
+        EXPECT_TRUE(eventually(
+            [&] {
+                background = mostOf(test::grab(QRect(opened->x, opened->y, opened->width, opened->height)));
+                return dark ? qGray(background) < 80 : qGray(background) > 200;
+            },
+            2s))
+            << std::hex << background;
+        test::saveScreen(test::grab(QRect(0, 0, 1024, 768)), dark ? "xfce4-popup-dark.png" : "xfce4-popup-light.png");
+        test::run(host->session.display.name(), "xdotool key Escape");
+        ASSERT_TRUE(eventually([] { return !popup().has_value(); }));
+    }
+
     static std::optional<test::Window> popup() {
         const auto shown = test::windows(host->session.display.name(), "--onlyvisible --name '^Vantelo Inspector$'");
         if (shown.empty()) return std::nullopt;
@@ -154,48 +196,54 @@ protected:
 
 Xfce* XfceEndToEnd::host = nullptr;
 
-// Pin order through the panel's own list of items; a click on each opens the inspector under it.
-TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEach) {
-    auto app = host->session.vantelo(pinSetting);
-    ASSERT_TRUE(eventually([] { return test::listedIds(host->side).size() == pinIds.size(); }, 30s));
-    std::vector<Glyphs> shown;
-    QRgb background = 0;
-    ASSERT_TRUE(eventually([&] { return readable(shown, background); }, 20s)) << shown.size() << " icons";
-    test::saveScreen(test::grab(QRect(0, 0, 1024, panelHeight)), "xfce4-panel-light.png");
+// Pin order through the panel's own list of items; a click on each opens the inspector under it,
+// at the panel, also with the application at twice the scale (click points and the panel's
+// place come in screen pixels, Qt places windows in its own).
+TEST_F(XfceEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorUnderEachAtOneAndTwoTimes) {
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        auto app = host->session.vantelo(pinSetting, {"QT_SCALE_FACTOR=" + std::to_string(scale)});
+        ASSERT_TRUE(eventually([] { return test::listedIds(host->side).size() == pinIds.size(); }, 30s));
+        std::vector<Glyphs> shown;
+        QRgb background = 0;
+        ASSERT_TRUE(eventually([&] { return readable(shown, background); }, 20s)) << shown.size() << " icons";
+        if (scale == 1) test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-light.png");
 
-    std::vector<std::string> order;
-    for (const Glyphs& icon : shown) {
-        host->activations->take();
-        test::run(host->session.display.name(), "xdotool mousemove " + std::to_string(icon.centre()) + " " +
-                                                    std::to_string(panelHeight / 2) + " click 1");
-        std::string id;
-        eventually(
-            [&] {
-                for (const auto& call : host->activations->take())
-                    if (call.member == "Activate") id = test::idOf(host->side, QString::fromStdString(call.destination)).toStdString();
-                return !id.empty();
-            },
-            5s);
-        order.push_back(id);
-        std::optional<test::Window> opened;
-        ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s)) << id;
-        EXPECT_EQ(opened->y, panelHeight) << id;
-        EXPECT_LE(opened->x, icon.centre()) << id;
-        EXPECT_GE(opened->x + opened->width, icon.centre()) << id;
-        test::run(host->session.display.name(), "xdotool key Escape");
-        ASSERT_TRUE(eventually([] { return !popup().has_value(); })) << id;
+        const test::Window strip = panelWindow();
+        std::vector<std::string> order;
+        for (const Glyphs& icon : shown) {
+            const std::string id =
+                test::activatedBy(host->session.display.name(), *host->activations, host->side, icon.centre(), panelHeight / 2);
+            order.push_back(id);
+            std::optional<test::Window> opened;
+            ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s)) << id;
+            const int below = strip.y + strip.height;
+            if (scale == 1) {
+                EXPECT_EQ(opened->y, below + test::popupGap) << id;
+            } else {
+                // At twice the scale this screen is shorter than the inspector, which then keeps
+                // to the top of the work area: the panel's edge, rounded up to a whole point.
+                EXPECT_GE(opened->y, below) << id;
+                EXPECT_LE(opened->y, below + test::popupGap * scale + 1) << id;
+            }
+            EXPECT_LE(opened->x, icon.centre()) << id;
+            EXPECT_GE(opened->x + opened->width, icon.centre()) << id;
+            test::run(host->session.display.name(), "xdotool key Escape");
+            ASSERT_TRUE(eventually([] { return !popup().has_value(); })) << id;
+        }
+        EXPECT_EQ(order, pinIds);
+
+        app->signal(SIGTERM);
+        EXPECT_TRUE(app->waitFor(10s));
+        ASSERT_TRUE(eventually([] { return test::listedIds(host->side).empty(); }, 10s));
     }
-    EXPECT_EQ(order, pinIds);
-
-    app->signal(SIGTERM);
-    EXPECT_TRUE(app->waitFor(10s));
 }
 
 // The panel declares its tray colours once, at start, and keeps them through a theme switch:
 // the icons follow the desktop's switch (XSETTINGS) within two seconds either way, and on a
-// panel started dark.
+// panel started dark. The "System" appearance follows the same switch.
 TEST_F(XfceEndToEnd, IconsFollowALiveSwitchBothWaysAndAPanelStartedDark) {
-    auto app = host->session.vantelo(pinSetting);
+    auto app = host->session.vantelo(pinSetting + "appearance=System\n");
     std::vector<Glyphs> shown;
     QRgb background = 0;
     ASSERT_TRUE(eventually([&] { return readable(shown, background); }, 30s)) << shown.size() << " icons";
@@ -208,7 +256,8 @@ TEST_F(XfceEndToEnd, IconsFollowALiveSwitchBothWaysAndAPanelStartedDark) {
         ASSERT_TRUE(eventually([&] { return (qGray(panelColour()) < 100) == dark; }, 10s));
         EXPECT_TRUE(eventually([&] { return readable(shown, background); }, 2s))
             << shown.size() << " icons on " << std::hex << background;
-        if (dark) test::saveScreen(test::grab(QRect(0, 0, 1024, panelHeight)), "xfce4-panel-dark-switched.png");
+        if (dark) test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-dark-switched.png");
+        expectInspectorLook(shown.front(), dark);
     }
 
     // Dark from the start: the panel restarted while the desktop is dark declares dark colours.
@@ -220,7 +269,7 @@ TEST_F(XfceEndToEnd, IconsFollowALiveSwitchBothWaysAndAPanelStartedDark) {
     ASSERT_TRUE(eventually([] { return test::watcherItems(host->side).has_value() && qGray(panelColour()) < 100; }, 30s));
     app = host->session.vantelo(pinSetting);
     EXPECT_TRUE(eventually([&] { return readable(shown, background); }, 30s)) << shown.size() << " icons";
-    test::saveScreen(test::grab(QRect(0, 0, 1024, panelHeight)), "xfce4-panel-dark.png");
+    test::saveScreen(test::grab(traySpan(shown)), "xfce4-panel-dark.png");
     app->signal(SIGTERM);
     EXPECT_TRUE(app->waitFor(10s));
     host->switchTo(false);
