@@ -38,8 +38,10 @@ QImage TemplateImage::render(qreal devicePixelRatio) const {
     return image;
 }
 
-QImage TemplateImage::tinted(const QColor& colour, qreal devicePixelRatio) const {
-    const QImage mask = render(devicePixelRatio);
+namespace {
+
+// `colour` wherever `mask` covers, as much as it covers.
+QImage throughMask(const QImage& mask, const QColor& colour) {
     QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(mask.devicePixelRatio());
     out.fill(colour);
@@ -47,6 +49,12 @@ QImage TemplateImage::tinted(const QColor& colour, qreal devicePixelRatio) const
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     painter.drawImage(QPointF(0, 0), mask);
     return out;
+}
+
+}  // namespace
+
+QImage TemplateImage::tinted(const QColor& colour, qreal devicePixelRatio) const {
+    return throughMask(render(devicePixelRatio), colour);
 }
 
 }  // namespace vantelo
@@ -70,24 +78,10 @@ QImage TemplateImage::inked(const Ink& ink, qreal devicePixelRatio) const {
             out[x] = uchar(most);
         }
     }
-    const qreal ratio = mask.devicePixelRatio();
-    grown.setDevicePixelRatio(ratio);
-    QImage out(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(ratio);
-    out.fill(ink.halo);
+    grown.setDevicePixelRatio(mask.devicePixelRatio());
+    QImage out = throughMask(grown, ink.halo);
     QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(QPointF(0, 0), grown);
-    QImage stroke(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    stroke.setDevicePixelRatio(ratio);
-    stroke.fill(ink.colour);
-    {
-        QPainter cut(&stroke);
-        cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        cut.drawImage(QPointF(0, 0), mask);
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPointF(0, 0), stroke);
+    painter.drawImage(QPointF(0, 0), throughMask(mask, ink.colour));
     painter.end();
     return out;
 }
