@@ -33,6 +33,9 @@ test_packages=(
   libgtest-dev libgmock-dev
   "${display_packages[@]}"
   "${desktop_packages[@]}"
+  # The screen-reader tests run at-spi2-core's accessibility bus and registry; its launcher keeps
+  # the screen-reader switch under the desktop schemas.
+  at-spi2-core gsettings-desktop-schemas
   appstream desktop-file-utils
   locales
   prometheus

@@ -24,20 +24,26 @@ InspectorPopup::InspectorPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt
     readAsWindow(this);
     setFixedSize(width, height);
 
-    auto* layout = new QVBoxLayout(this);
+    // The plain labels and buttons sit in a page of their own, hidden under a panel: covered,
+    // they would still be read by a screen reader and reached by Tab.
+    plain_ = new QWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(plain_);
+    auto* layout = new QVBoxLayout(plain_);
     layout->setContentsMargins(16, 14, 16, 14);
-    section_ = new QLabel(this);
+    section_ = new QLabel(plain_);
     QFont heading = section_->font();
     heading.setBold(true);
     heading.setPixelSize(15);
     section_->setFont(heading);
-    title_ = new QLabel(this);
+    title_ = new QLabel(plain_);
     QFont titleFont = title_->font();
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::DemiBold);
     title_->setFont(titleFont);
     title_->setWordWrap(true);
-    detail_ = new QLabel(this);
+    detail_ = new QLabel(plain_);
     detail_->setWordWrap(true);
     detail_->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(section_);
@@ -46,8 +52,8 @@ InspectorPopup::InspectorPopup(QWidget* parent) : QWidget(parent, Qt::Popup | Qt
     layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
-    auto* settings = new QPushButton(QStringLiteral("Settings…"), this);
-    auto* quit = new QPushButton(QStringLiteral("Quit Vantelo"), this);
+    auto* settings = new QPushButton(QStringLiteral("Settings…"), plain_);
+    auto* quit = new QPushButton(QStringLiteral("Quit Vantelo"), plain_);
     buttons->addWidget(settings);
     buttons->addStretch(1);
     buttons->addWidget(quit);
@@ -77,8 +83,8 @@ void InspectorPopup::setFinding(const std::string& title, const std::string& det
 void InspectorPopup::setContent(QWidget* content) {
     delete content_;
     content_ = content;
+    plain_->setVisible(!content_);
     if (!content_) return;
-    // Laid over the plain labels, which stay underneath as the popup's fallback.
     content_->setParent(this);
     content_->setGeometry(rect());
     content_->show();

@@ -47,6 +47,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QWidget* plain_;
     QLabel* section_;
     QLabel* title_;
     QLabel* detail_;

@@ -113,6 +113,10 @@ TEST(ChipTexts, Formats) {
         {gpuValueText(std::nullopt), "Load unavailable"},
         {gpuValueText(26.25), "26.2%"},
         {gridCellLabel(3), "CPU core 3"},
+        {stripValueText({}), "No values yet"},
+        {stripValueText({std::nullopt, std::nullopt}), "No values yet"},
+        {stripValueText({12.0, std::nullopt, 80.26, 3.0, std::nullopt}), "3.0%, latest; lowest 3.0%, highest 80.3%"},
+        {stripValueText({0.0}), "0.0%, latest; lowest 0.0%, highest 0.0%"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
@@ -322,6 +326,10 @@ TEST(ChipPlan, StripsCarryTheMinuteEndingAtTheEnd) {
     EXPECT_FALSE(core1[25]);     // reading 35 is missing
     EXPECT_TRUE(plan.strips[2].strip.gpu);
     EXPECT_EQ(plan.strips[2].strip.values[29], 39.0);
+    // The GPU strip speaks the minute it draws.
+    ASSERT_TRUE(plan.gpuStrip);
+    EXPECT_EQ(plan.gpuStrip->value.toStdString(), stripValueText(plan.strips[2].strip.values));
+    EXPECT_EQ(plan.gpuStrip->value.toStdString().substr(0, 14), "39.0%, latest;");
 
     // Ending two slots later, as a stale view does: the newest slots are empty.
     in.end = chipStart + 4;

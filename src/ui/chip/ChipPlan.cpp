@@ -198,8 +198,8 @@ double placeGpu(ChipPlan& plan, const ChipViewInput& in, const ChipMinute& minut
     for (int k = 0; k < ChipStrip::slotCount; ++k)
         if (const auto& slot = minute.slots[std::size_t(k)]) strip.values[std::size_t(k)] = slot->gpu;
     const QRectF stripRect(pad, y, inner, 17);
+    plan.gpuStrip = ChipPlan::Spot{stripRect, qtext(gpuHistoryLabel), qtext(stripValueText(strip.values))};
     plan.strips.push_back({stripRect, std::move(strip), in.stale ? 0.5 : 1.0});
-    plan.gpuStrip = ChipPlan::Spot{stripRect, qtext(gpuHistoryLabel)};
     y += stripRect.height() + 3;
     const QFont axis = themeFont(FontDesign::Monospaced, 9, QFont::Normal);
     const double axisHeight = lineHeight(axis);

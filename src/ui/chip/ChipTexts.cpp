@@ -54,6 +54,18 @@ std::string gpuTitle(std::optional<int> gpuCores) {
 
 std::string gpuValueText(std::optional<double> gpu) { return gpu ? loadText(*gpu) : "Load unavailable"; }
 
+std::string stripValueText(const std::vector<std::optional<double>>& values) {
+    std::optional<double> latest, low, high;
+    for (const auto& v : values) {
+        if (!v) continue;
+        latest = *v;
+        low = std::min(low.value_or(*v), *v);
+        high = std::max(high.value_or(*v), *v);
+    }
+    if (!latest) return "No values yet";
+    return loadText(*latest) + ", latest; lowest " + loadText(*low) + ", highest " + loadText(*high);
+}
+
 std::string gridCellLabel(int id) { return "CPU core " + std::to_string(id); }
 
 }  // namespace vantelo

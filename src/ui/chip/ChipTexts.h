@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "probes/ChipLayout.h"
 #include "record/Reading.h"
@@ -35,6 +36,10 @@ std::string rowAccessibleText(const ChipLayout::Row& row, const Reading& reading
 std::string gpuTitle(std::optional<int> gpuCores);
 // "%.1f%%" of the GPU load, or "Load unavailable".
 std::string gpuValueText(std::optional<double> gpu);
+
+// What a minute's strip reads to accessibility, in the words of the charts: "L%, latest; lowest
+// A%, highest B%" over the slots with a value, or "No values yet".
+std::string stripValueText(const std::vector<std::optional<double>>& values);
 
 // The core grid cell's accessibility label; its value is loadText of the core.
 std::string gridCellLabel(int id);

@@ -11,6 +11,7 @@
 
 #include "findings/Signal.h"
 #include "ui/inspector/SummaryLine.h"
+#include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
 
 namespace vantelo {
@@ -133,6 +134,9 @@ RecentMinuteView::RecentMinuteView(QWidget* parent) : QWidget(parent) {
     earlier_->setFixedWidth(labelWidth);
     earlier_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     slider_ = new QSlider(Qt::Horizontal, this);
+    // Before any other setter: with a screen reader on, the first change already fixes how the
+    // slider is read.
+    readValueAsDescription(slider_);
     slider_->setObjectName(QStringLiteral("inspectSample"));
     slider_->setRange(0, MinuteEvidence::slotCount - 1);
     slider_->setSingleStep(1);

@@ -44,9 +44,11 @@ void WishField::activate() {
 }
 
 bool WishField::complete() {
-    if (!commands_.completion) return false;
+    // Tab completes what the user began; on an empty or already completed field it moves the focus
+    // on, so a keyboard user is never held in the field.
+    if (!commands_.completion || text().isEmpty()) return false;
     const std::optional<QString> completion = commands_.completion();
-    if (!completion) return false;
+    if (!completion || *completion == text()) return false;
     // Through the editing commands rather than setText, so it is one undo step and counts as an edit.
     selectAll();
     insert(*completion);

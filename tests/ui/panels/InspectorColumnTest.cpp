@@ -1,5 +1,6 @@
 // The inspector's column as a user drives it: charts dragged across, the way back to live, the
 // recent minute, and widgets hosted by others that must outlive every redraw.
+#include <QAccessible>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -329,6 +330,12 @@ TEST_F(InspectorColumnTest, TheRecentMinuteFreezesOnTheSliderAndResumes) {
     EXPECT_EQ(minute->evidence().end, origin + 58);
     EXPECT_EQ(minute->findChild<QLabel*>("minuteTime")->text().toStdString(), timeFormat(origin + 40));
     EXPECT_EQ(minute->findChild<QLabel*>("minuteLatest")->text(), "Latest sample");
+    // A screen reader says the moment, never the slot number.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(minute->slider());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Slider);
+    EXPECT_EQ(read->valueInterface(), nullptr);
+    EXPECT_EQ(read->text(QAccessible::Value).toStdString(), timeFormat(origin + 40));
     auto* resume = minute->findChild<QPushButton*>("resume");
     ASSERT_TRUE(resume->isVisible());
     QTest::mouseClick(resume, Qt::LeftButton);

@@ -104,6 +104,38 @@ TEST_F(WishFieldTest, TabReplacesTheWholeTextWithTheCompletionAndKeepsFocus) {
     EXPECT_EQ(calls, (Calls{"completion", "edited Graph disk writes per second", "activate"}));
 }
 
+TEST_F(WishFieldTest, TabNeverHoldsTheFocusInTheField) {
+    completion = QStringLiteral("Graph disk writes per second");
+    struct Case {
+        const char* name;
+        QString typed;
+        QString textAfterTab;
+    };
+    const Case cases[] = {
+        // Reached by Tab with nothing typed: the ideas show, the next Tab goes on untouched.
+        {"empty", QString(), QString()},
+        // Already what the completion would give.
+        {"completed", *completion, *completion},
+    };
+    for (const Case& c : cases) {
+        before->setFocus();
+        field->setText(c.typed);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(field->hasFocus()) << c.name;
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(field->text(), c.textAfterTab) << c.name;
+        EXPECT_TRUE(after->hasFocus()) << c.name;
+    }
+    // A completion, then Tab again: the second one leaves.
+    field->setFocus();
+    field->setText(QString());
+    QTest::keyClicks(field, "disk");
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+}
+
 TEST_F(WishFieldTest, TabWithoutCompletionLeavesTheTextAndMovesFocusOn) {
     QTest::keyClicks(field, "zzz");
     QTest::keyClick(field, Qt::Key_Tab);
