@@ -29,6 +29,20 @@ std::string replacing(std::string_view name, std::string_view value) {
     return text.replace(at, end - at, value);
 }
 
+// One to three characters of a line changed, dropped or added, from those JSON is made of.
+std::string damaged(std::string text, std::mt19937_64& rng) {
+    const std::string alphabet = "{}[],:\"\\0123456789.-eE+ tfnul\xc3\xa9\xff";
+    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+        std::size_t at = rng() % text.size();
+        switch (rng() % 3) {
+        case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
+        case 1: text.erase(at, 1 + rng() % 4); break;
+        default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+        }
+    }
+    return text;
+}
+
 // nlohmann/json is a well-tried strict parser: a Reading must decode exactly when it accepts the
 // line, whether the odd text sits in a member nobody reads or in one that is read.
 TEST(ReadingDecoding, AcceptsWhatAStrictParserAccepts) {
@@ -223,18 +237,9 @@ TEST(ReadingDecoding, DeepNestingIsAnErrorNotACrash) {
 TEST(ReadingDecoding, DamagedReadingLinesAreNeverHalfDecoded) {
     const std::string line = *encodeReading(test::realisticReading());
     std::mt19937_64 rng(42);
-    const std::string alphabet = "{}[],:\"\\0123456789.-eE+ tfnul\xc3\xa9\xff";
     int decodedCount = 0;
     for (int iteration = 0; iteration < 4000; ++iteration) {
-        std::string text = line;
-        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-            std::size_t at = rng() % text.size();
-            switch (rng() % 3) {
-            case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
-            case 1: text.erase(at, 1 + rng() % 4); break;
-            default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-            }
-        }
+        const std::string text = damaged(line, rng);
         std::string error;
         auto decoded = decodeReading(text, &error);
         const bool valid = nlohmann::json::accept(text);
@@ -345,17 +350,8 @@ TEST(ReadingDecoding, TreeAndOnDemandAgreeOnOddLines) {
     for (const std::string& text : cases) expectSameAsOnDemand(text);
 
     std::mt19937_64 rng(7);
-    const std::string alphabet = "{}[],:\"\\0123456789.-eE+ tfnul\xc3\xa9\xff";
     for (int iteration = 0; iteration < 3000; ++iteration) {
-        std::string text = line;
-        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-            std::size_t at = rng() % text.size();
-            switch (rng() % 3) {
-            case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
-            case 1: text.erase(at, 1 + rng() % 4); break;
-            default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-            }
-        }
+        const std::string text = damaged(line, rng);
         expectSameAsOnDemand(text);
     }
 }
