@@ -30,6 +30,17 @@ constexpr std::uint32_t wantedStates = 0xFFFu & ~((1u << tcpListen) | (1u << tcp
 // Kernels before 4.2 end tcp_info before these counters; such sockets cannot be measured.
 constexpr std::size_t countersEnd = offsetof(tcp_info, tcpi_bytes_received) + sizeof(__u64);
 
+bool sendRequest(int fd, const void* message, std::size_t size) {
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    while (true) {
+        ssize_t sent = ::sendto(fd, message, size, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel));
+        if (sent == static_cast<ssize_t>(size)) return true;
+        if (sent < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
 bool requestDump(int fd, std::uint8_t family, std::uint32_t sequence) {
     struct {
         nlmsghdr header;
@@ -43,15 +54,24 @@ bool requestDump(int fd, std::uint8_t family, std::uint32_t sequence) {
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
     message.request.idiag_states = wantedStates;
+    return sendRequest(fd, &message, sizeof(message));
+}
 
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    while (true) {
-        ssize_t sent = ::sendto(fd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel));
-        if (sent == static_cast<ssize_t>(sizeof(message))) return true;
-        if (sent < 0 && errno == EINTR) continue;
-        return false;
-    }
+// The older request form is answered for both families in one walk of the kernel's socket tables,
+// where SOCK_DIAG_BY_FAMILY walks them once per family: half the cost of a collection.
+bool requestBothFamilies(int fd, std::uint32_t sequence) {
+    struct {
+        nlmsghdr header;
+        inet_diag_req request;
+    } message{};
+    message.header.nlmsg_len = sizeof(message);
+    message.header.nlmsg_type = TCPDIAG_GETSOCK;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = sequence;
+    message.request.idiag_family = AF_INET;
+    message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    message.request.idiag_states = wantedStates;
+    return sendRequest(fd, &message, sizeof(message));
 }
 
 std::optional<SocketBytes> countersOf(const inet_diag_msg& entry, std::size_t attributesLength) {
@@ -72,7 +92,7 @@ std::optional<SocketBytes> countersOf(const inet_diag_msg& entry, std::size_t at
 enum class DumpEnd { done, refused, broken };
 
 // Reads one dump to its NLMSG_DONE; refused when the kernel answers with an error message.
-DumpEnd readDump(int fd, std::uint32_t sequence, bool includeLoopback,
+DumpEnd readDump(int fd, std::uint32_t sequence, std::uint16_t answerType, bool includeLoopback,
                  std::unordered_map<std::uint64_t, SocketBytes>& table) {
     std::vector<char> buffer(64 * 1024);
     while (true) {
@@ -85,7 +105,7 @@ DumpEnd readDump(int fd, std::uint32_t sequence, bool includeLoopback,
             if (header->nlmsg_seq != sequence) continue;
             if (header->nlmsg_type == NLMSG_DONE) return DumpEnd::done;
             if (header->nlmsg_type == NLMSG_ERROR) return DumpEnd::refused;
-            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+            if (header->nlmsg_type != answerType) continue;
             if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return DumpEnd::broken;
             const auto& entry = *static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
             if (entry.idiag_inode == 0) continue;
@@ -113,11 +133,17 @@ std::optional<std::unordered_map<std::uint64_t, SocketBytes>> tcpSocketBytes(boo
     UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (fd.get() < 0) return std::nullopt;
     std::unordered_map<std::uint64_t, SocketBytes> table;
-    std::uint32_t sequence = 1;
+    if (!requestBothFamilies(fd.get(), 1)) return std::nullopt;
+    DumpEnd both = readDump(fd.get(), 1, TCPDIAG_GETSOCK, includeLoopback, table);
+    if (both == DumpEnd::done) return table;
+    if (both == DumpEnd::broken) return std::nullopt;
+    // A kernel without the older form: one dump per family.
+    table.clear();
+    std::uint32_t sequence = 2;
     for (std::uint8_t family : {std::uint8_t{AF_INET}, std::uint8_t{AF_INET6}}) {
         if (!requestDump(fd.get(), family, sequence)) return std::nullopt;
         // A kernel built without IPv6 refuses that family's dump; it then simply has no such sockets.
-        DumpEnd end = readDump(fd.get(), sequence, includeLoopback, table);
+        DumpEnd end = readDump(fd.get(), sequence, SOCK_DIAG_BY_FAMILY, includeLoopback, table);
         if (end == DumpEnd::broken || (end == DumpEnd::refused && family == AF_INET)) return std::nullopt;
         ++sequence;
     }
