@@ -30,48 +30,45 @@ constexpr std::uint32_t wantedStates = 0xFFFu & ~((1u << tcpListen) | (1u << tcp
 // Kernels before 4.2 end tcp_info before these counters; such sockets cannot be measured.
 constexpr std::size_t countersEnd = offsetof(tcp_info, tcpi_bytes_received) + sizeof(__u64);
 
-bool sendRequest(int fd, const void* message, std::size_t size) {
+// One dump request: the netlink header, then the request of its kind.
+template <typename Request>
+bool requestDump(int fd, std::uint16_t type, std::uint32_t sequence, const Request& request) {
+    struct {
+        nlmsghdr header;
+        Request request;
+    } message{};
+    message.header.nlmsg_len = sizeof(message);
+    message.header.nlmsg_type = type;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = sequence;
+    message.request = request;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     while (true) {
-        ssize_t sent = ::sendto(fd, message, size, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel));
-        if (sent == static_cast<ssize_t>(size)) return true;
+        ssize_t sent = ::sendto(fd, &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel));
+        if (sent == static_cast<ssize_t>(sizeof(message))) return true;
         if (sent < 0 && errno == EINTR) continue;
         return false;
     }
 }
 
-bool requestDump(int fd, std::uint8_t family, std::uint32_t sequence) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message{};
-    message.header.nlmsg_len = sizeof(message);
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = sequence;
-    message.request.sdiag_family = family;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
-    message.request.idiag_states = wantedStates;
-    return sendRequest(fd, &message, sizeof(message));
+bool requestFamily(int fd, std::uint8_t family, std::uint32_t sequence) {
+    inet_diag_req_v2 request{};
+    request.sdiag_family = family;
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    request.idiag_states = wantedStates;
+    return requestDump(fd, SOCK_DIAG_BY_FAMILY, sequence, request);
 }
 
 // The older request form is answered for both families in one walk of the kernel's socket tables,
 // where SOCK_DIAG_BY_FAMILY walks them once per family: half the cost of a collection.
 bool requestBothFamilies(int fd, std::uint32_t sequence) {
-    struct {
-        nlmsghdr header;
-        inet_diag_req request;
-    } message{};
-    message.header.nlmsg_len = sizeof(message);
-    message.header.nlmsg_type = TCPDIAG_GETSOCK;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = sequence;
-    message.request.idiag_family = AF_INET;
-    message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
-    message.request.idiag_states = wantedStates;
-    return sendRequest(fd, &message, sizeof(message));
+    inet_diag_req request{};
+    request.idiag_family = AF_INET;
+    request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    request.idiag_states = wantedStates;
+    return requestDump(fd, TCPDIAG_GETSOCK, sequence, request);
 }
 
 std::optional<SocketBytes> countersOf(const inet_diag_msg& entry, std::size_t attributesLength) {
@@ -141,7 +138,7 @@ std::optional<std::unordered_map<std::uint64_t, SocketBytes>> tcpSocketBytes(boo
     table.clear();
     std::uint32_t sequence = 2;
     for (std::uint8_t family : {std::uint8_t{AF_INET}, std::uint8_t{AF_INET6}}) {
-        if (!requestDump(fd.get(), family, sequence)) return std::nullopt;
+        if (!requestFamily(fd.get(), family, sequence)) return std::nullopt;
         // A kernel built without IPv6 refuses that family's dump; it then simply has no such sockets.
         DumpEnd end = readDump(fd.get(), sequence, SOCK_DIAG_BY_FAMILY, includeLoopback, table);
         if (end == DumpEnd::broken || (end == DumpEnd::refused && family == AF_INET)) return std::nullopt;
