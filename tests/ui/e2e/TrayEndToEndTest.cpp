@@ -303,6 +303,19 @@ protected:
         return tray;
     }
 
+    // Whether every icon shows its figure clearly against the tray's `background` within 30 s.
+    static bool everyFigureClear(const std::vector<Window>& icons, QRgb background) {
+        return eventually(
+            [&] {
+                for (const Window& w : icons) {
+                    const std::vector<Glyphs> seen = iconsIn(grab(QRect(w.x, w.y, w.width, w.height)), background);
+                    if (seen.empty() || seen.front().strongPixels < 40 || seen.front().bestContrast < 4.5) return false;
+                }
+                return true;
+            },
+            30s);
+    }
+
     void runOn(bool dark) {
         const auto tray = startTrayer(dark, trayHeight);
         writeSettings("pins=CPU, Network, Memory, Disk Space\n");
@@ -320,15 +333,7 @@ protected:
         const Window panel = windows("--onlyvisible --name '^panel$'").front();
         const QRgb background = grab(QRect(panel.x + 3, trayHeight / 2, 1, 1)).pixel(0, 0);
         EXPECT_LT(std::abs(qGray(background) - (dark ? 0x2b : 0xee)), 12) << "the tray took its tint";
-        ASSERT_TRUE(eventually(
-            [&] {
-                for (const Window& w : icons) {
-                    const std::vector<Glyphs> seen = iconsIn(grab(QRect(w.x, w.y, w.width, w.height)), background);
-                    if (seen.empty() || seen.front().strongPixels < 40 || seen.front().bestContrast < 4.5) return false;
-                }
-                return true;
-            },
-            30s))
+        ASSERT_TRUE(everyFigureClear(icons, background))
             << "every icon shows its figure clearly";
         grab(QRect(panel.x, panel.y, panel.width, panel.height))
             .save(QString::fromStdString((screens() / (dark ? "trayer-dark.png" : "trayer-light.png")).string()));
@@ -417,15 +422,7 @@ TEST_F(XEmbedTrayEndToEnd, AtTwiceTheScaleTheFiguresStayAsSharpAsAtOneTimes) {
         const Window panel = windows("--onlyvisible --name '^panel$'").front();
         const QRgb background = grab(QRect(panel.x + 3, panel.y + height / 2, 1, 1)).pixel(0, 0);
         // Once the ink follows the dark tray, every icon shows its figure.
-        EXPECT_TRUE(eventually(
-            [&] {
-                for (const Window& w : icons) {
-                    const std::vector<Glyphs> seen = iconsIn(grab(QRect(w.x, w.y, w.width, w.height)), background);
-                    if (seen.empty() || seen.front().strongPixels < 40 || seen.front().bestContrast < 4.5) return false;
-                }
-                return true;
-            },
-            30s));
+        EXPECT_TRUE(everyFigureClear(icons, background));
         EdgeCount& all = measured[scale];
         for (const Window& w : icons) {
             const EdgeCount one = edgesOf(grab(QRect(w.x, w.y, w.width, w.height)), background);
