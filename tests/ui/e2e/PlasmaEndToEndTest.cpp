@@ -13,10 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/BusCalls.h"
@@ -197,6 +199,9 @@ protected:
             }
         }
         std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.place.x() < b.place.x(); });
+        // Two items drawn alike (gauges before their first reading) cannot be told apart.
+        for (std::size_t i = 1; i < shown.size(); ++i)
+            if (shown[i].place.topLeft() == shown[i - 1].place.topLeft()) return {};
         return shown;
     }
     static std::vector<std::string> idsOf(const std::vector<Shown>& shown) {
@@ -242,35 +247,72 @@ protected:
 Plasma* PlasmaEndToEnd::host = nullptr;
 
 // Plasma sorts its tray by category, then title, whatever the order items come in: the titles
-// carry the pin order, a gauge goes by its own title, and a click on an item opens the inspector
-// over the panel at that item, also while the work area ends well above the panel (the
-// application read it so at its start).
+// carry the pin order (with ten or more, "01" so that "10" does not sort before "2"), a gauge
+// goes by its own title, and a click on an item opens the inspector over the panel at that item,
+// also while the work area ends well above the panel (the application read it so at its start).
 TEST_F(PlasmaEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorAtEach) {
+    // Five gauges reading a file of the test's own, titled against the pin order; each shows its
+    // own figure, so each picture is found once on the screen.
+    const std::filesystem::path values = host->session.dir / "values.json";
+    std::ofstream(values) << R"({"a": 1, "b": 2, "c": 3, "d": 4, "e": 5})";
+    const std::vector<std::pair<std::string, std::string>> fileGauges{
+        {"zinc", "Zinc"}, {"yarrow", "Yarrow"}, {"xenon", "Xenon"}, {"wolfram", "Wolfram"}, {"vanadium", "Vanadium"}};
+    std::string field = "a";
+    for (const auto& [id, title] : fileGauges) {
+        host->session.saveGauge(id, R"({"version":1,"title":")" + title + R"(","sensor":"fileValue","file":")" +
+                                        values.string() + R"(","field":")" + field + R"("})");
+        ++field[0];
+    }
+    const std::map<std::string, std::string> fiveTitles{{"vantelo-cpu", "Vantelo 1 · CPU"},
+                                                        {"vantelo-network", "Vantelo 2 · Network"},
+                                                        {"vantelo-memory", "Vantelo 3 · Memory"},
+                                                        {"vantelo-disk-space", "Vantelo 4 · Disk Space"},
+                                                        {"vantelo-gauge-disk-writes", "Vantelo 5 · Disk writes"}};
+    const std::vector<std::string> tenIds{"vantelo-cpu",         "vantelo-network",     "vantelo-memory",
+                                          "vantelo-disk-space",  "vantelo-gauge-disk-writes",
+                                          "vantelo-gauge-zinc",  "vantelo-gauge-yarrow", "vantelo-gauge-xenon",
+                                          "vantelo-gauge-wolfram", "vantelo-gauge-vanadium"};
+    const std::map<std::string, std::string> tenTitles{
+        {"vantelo-cpu", "Vantelo 01 · CPU"},
+        {"vantelo-network", "Vantelo 02 · Network"},
+        {"vantelo-memory", "Vantelo 03 · Memory"},
+        {"vantelo-disk-space", "Vantelo 04 · Disk Space"},
+        {"vantelo-gauge-disk-writes", "Vantelo 05 · Disk writes"},
+        {"vantelo-gauge-zinc", "Vantelo 06 · Zinc"},
+        {"vantelo-gauge-yarrow", "Vantelo 07 · Yarrow"},
+        {"vantelo-gauge-xenon", "Vantelo 08 · Xenon"},
+        {"vantelo-gauge-wolfram", "Vantelo 09 · Wolfram"},
+        {"vantelo-gauge-vanadium", "Vantelo 10 · Vanadium"}};
     struct Case {
         const char* name;
+        std::string pins;
+        std::vector<std::string> ids;
+        std::map<std::string, std::string> titles;
         int reserved;  // rows another window reserves at the bottom edge; 0 for none
     };
-    for (const Case& c : {Case{"the panel alone", 0}, Case{"three panels' height reserved", 132}}) {
+    const Case cases[] = {
+        {"five pins", pinSetting, pinIds, fiveTitles, 0},
+        {"five pins, three panels' height reserved", pinSetting, pinIds, fiveTitles, 132},
+        {"ten pins", "pins=CPU, Network, Memory, Disk Space, disk-writes, zinc, yarrow, xenon, wolfram, vanadium\n",
+         tenIds, tenTitles, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<Reservation> reservation;
         if (c.reserved) {
             reservation.emplace(host->session.display.name(), c.reserved);
             ASSERT_TRUE(eventually([&] { return workAreaBottom() == screenHeight - c.reserved; }));
         }
-        auto app = host->session.vantelo(pinSetting);
+        auto app = host->session.vantelo(c.pins);
         std::vector<Shown> shown;
-        ASSERT_TRUE(eventually([&] { return idsOf(shown = shownItems()) == pinIds; }, 30s))
+        ASSERT_TRUE(eventually([&] { return idsOf(shown = shownItems()) == c.ids; }, 30s))
             << ::testing::PrintToString(idsOf(shown));
 
         std::map<std::string, std::string> titles;
         for (const QString& entry : test::watcherItems(host->side).value_or(QStringList{}))
             titles[test::idOf(host->side, entry).toStdString()] =
                 test::itemProperty(host->side, entry, "Title").toString().toStdString();
-        EXPECT_EQ(titles, (std::map<std::string, std::string>{{"vantelo-cpu", "Vantelo 1 · CPU"},
-                                                              {"vantelo-network", "Vantelo 2 · Network"},
-                                                              {"vantelo-memory", "Vantelo 3 · Memory"},
-                                                              {"vantelo-disk-space", "Vantelo 4 · Disk Space"},
-                                                              {"vantelo-gauge-disk-writes", "Vantelo 5 · Disk writes"}}));
+        EXPECT_EQ(titles, c.titles);
 
         const test::Window strip = *panel();
         for (const Shown& item : {shown.front(), shown.back()}) {
@@ -280,7 +322,7 @@ TEST_F(PlasmaEndToEnd, ItemsStandInPinOrderAndAClickOpensTheInspectorAtEach) {
                       item.id);
             std::optional<test::Window> opened;
             ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s));
-            if (item.id == pinIds.front() && !c.reserved)
+            if (item.id == c.ids.front() && &c == &cases[0])
                 test::saveScreen(test::grab(QRect(0, 0, screenWidth, screenHeight)), "plasma-popup.png");
             // Over the panel, as near as the inspector comes to it, across the item.
             EXPECT_EQ(opened->y + opened->height + test::popupGap, strip.y) << "work area ends at " << workAreaBottom();
