@@ -32,6 +32,18 @@ void BM_DecodeReading(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeReading);
 
+// The On-Demand parser alone, which decodeReading leaves only the lines its tree does not take.
+void BM_DecodeReadingOnDemand(benchmark::State& state) {
+    const std::string text = *vantelo::encodeReading(vantelo::test::realisticReading());
+    for (auto _ : state) {
+        auto reading = vantelo::decodeReadingOnDemand(text);
+        if (!reading) state.SkipWithError("did not decode");
+        benchmark::DoNotOptimize(reading);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeReadingOnDemand);
+
 // nlohmann's SAX parser with a handler that keeps nothing: what any decoder on it costs at least.
 void BM_NlohmannSaxParseOnly(benchmark::State& state) {
     const std::string text = *vantelo::encodeReading(vantelo::test::realisticReading());

@@ -11,9 +11,9 @@ constexpr double discoveryInterval = 8;
 
 NetworkLinks::NetworkLinks(ProbeRoots roots) : roots_(std::move(roots)) {}
 
-NetworkLinks::Sample NetworkLinks::sample(double now, double elapsed) {
+NetworkLinks::Sample NetworkLinks::sample(double now, double elapsed, KeptFiles* kept) {
     Sample result;
-    if (auto route = defaultRoute(roots_)) result.defaultDevice = route->device;
+    if (auto route = defaultRoute(roots_, kept)) result.defaultDevice = route->device;
 
     if (now >= nextDiscovery_) {
         hardware_ = discoverLinks(roots_);
@@ -22,9 +22,9 @@ NetworkLinks::Sample NetworkLinks::sample(double now, double elapsed) {
 
     std::vector<LinkCounter> counters;
     for (const auto& [device, transport] : hardware_) {
-        if (!linkActive(roots_, device)) continue;
+        if (!linkActive(roots_, device, kept)) continue;
         std::uint64_t received = 0, sent = 0;
-        std::int32_t index = vl_network(roots_, device.c_str(), &received, &sent);
+        std::int32_t index = vl_network(roots_, device.c_str(), &received, &sent, kept);
         if (index <= 0) continue;
         counters.push_back({device, transport, static_cast<std::uint32_t>(index), received, sent});
     }

@@ -11,6 +11,8 @@
 
 namespace vantelo {
 
+class KeptFiles;
+
 // Finds the machine's network links, reads their counters each tick and turns them into rates.
 class NetworkLinks {
 public:
@@ -23,8 +25,9 @@ public:
     explicit NetworkLinks(ProbeRoots roots);
 
     // `now` is the uptime of this tick, `elapsed` the seconds since the previous one. Rediscovers
-    // the links when `now` has reached the next discovery time, every 8 s.
-    Sample sample(double now, double elapsed);
+    // the links when `now` has reached the next discovery time, every 8 s. With `kept`, the
+    // links' files stay open between calls.
+    Sample sample(double now, double elapsed, KeptFiles* kept = nullptr);
 
     const std::map<std::string, std::string>& hardware() const { return hardware_; }
 

@@ -12,6 +12,7 @@
 #include "probes/ProcessorLoad.h"
 #include "probes/TrafficSampler.h"
 #include "probes/linux/HostSensors.h"
+#include "probes/linux/KernelFiles.h"
 #include "probes/linux/ProcessStatCache.h"
 
 namespace vantelo {
@@ -50,6 +51,7 @@ Sampler::Sampler(ProbeRoots roots, SamplerClock clock, std::string dataVolume)
     startTrafficSampler();
     startFileSampler();
     statCache_ = std::make_unique<ProcessStatCache>();
+    systemFiles_ = std::make_unique<KeptFiles>();
 }
 
 Sampler::~Sampler() = default;
@@ -124,6 +126,12 @@ std::optional<ProcessDisk> Sampler::processDisk(const Reading& reading, double e
 }
 
 std::optional<Reading> Sampler::sample() {
+    KeptFiles* const kept = systemFiles_.get();
+    // However the tick ends, files it no longer read are closed.
+    struct TickEnd {
+        KeptFiles* kept;
+        ~TickEnd() { kept->nextTick(); }
+    } tickEnd{kept};
     Reading reading;
     const double now = clock_.uptime();
     reading.clusterMHz = sampleClusterClocks();
@@ -131,7 +139,7 @@ std::optional<Reading> Sampler::sample() {
     previousTime_ = now;
 
     std::uint32_t tickBuffer[4 * maxProcessors] = {};
-    const std::int32_t processors = vl_cpu(roots_, tickBuffer, maxProcessors);
+    const std::int32_t processors = vl_cpu(roots_, tickBuffer, maxProcessors, kept);
     if (processors < 1) return std::nullopt;
     std::span<const std::uint32_t> ticks(tickBuffer, 4 * static_cast<std::size_t>(processors));
     const bool valid = previousTicks_.size() == ticks.size() && elapsed > 0 && elapsed < longestInterval;
@@ -141,9 +149,9 @@ std::optional<Reading> Sampler::sample() {
 
     sampleProcesses(now, valid, elapsed, processors, reading);
 
-    NetworkLinks::Sample network = network_.sample(now, elapsed);
+    NetworkLinks::Sample network = network_.sample(now, elapsed, kept);
 
-    auto disk = diskBytes(roots_);
+    auto disk = diskBytes(roots_, kept);
     if (disk && valid && previousDisk_ && disk->first >= previousDisk_->first &&
         disk->second >= previousDisk_->second) {
         reading.diskRead = (disk->first - previousDisk_->first) / elapsed;
@@ -151,7 +159,7 @@ std::optional<Reading> Sampler::sample() {
     }
     previousDisk_ = disk;
 
-    const VLMemory memory = vl_memory(roots_);
+    const VLMemory memory = vl_memory(roots_, kept);
     if (memory.ok == 1 && valid && previousSwapouts_ && memory.swapouts >= *previousSwapouts_)
         reading.swapOutPagesPerSecond = static_cast<double>(memory.swapouts - *previousSwapouts_) / elapsed;
     previousSwapouts_ = memory.ok == 1 ? std::optional(memory.swapouts) : std::nullopt;
@@ -166,7 +174,7 @@ std::optional<Reading> Sampler::sample() {
     reading.diskFree = volume.free;
     reading.date = clock_.wallClock();
     reading.session = session_;
-    reading.thermal = thermalState(roots_);
+    reading.thermal = thermalState(roots_, kept);
 
     for (const auto& link : network.links) {
         if (!reading.interface.empty()) reading.interface += " + ";
@@ -182,7 +190,7 @@ std::optional<Reading> Sampler::sample() {
     reading.traffic = latestTraffic();
     reading.external = latestFileValues();
     reading.gpu = gpu;
-    reading.battery = batteryLevel(roots_);
+    reading.battery = batteryLevel(roots_, kept);
     reading.processDisk = processDisk(reading, elapsed);
 
     reading.cpu = (load.user + load.system) / load.total * 100;

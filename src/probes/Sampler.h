@@ -22,6 +22,7 @@
 namespace vantelo {
 
 class FileSampler;
+class KeptFiles;
 class ProcessStatCache;
 class TrafficSampler;
 
@@ -85,6 +86,7 @@ private:
     std::vector<VLProcess> raw_;  // grows with the machine's process count
     std::span<const VLProcess> records_;  // the part of raw_ the last listing filled
     std::unique_ptr<ProcessStatCache> statCache_;
+    std::unique_ptr<KeptFiles> systemFiles_;
 
     // Scratch reused every tick so a tick allocates nothing per process.
     std::vector<std::size_t> rowRecords_;

@@ -17,4 +17,8 @@ std::optional<std::string> encodeReading(const Reading& reading);
 // the whole object. Null optionals are absent.
 std::optional<Reading> decodeReading(std::string_view json, std::string* error = nullptr);
 
+// The same by simdjson's On-Demand parser alone, which decodeReading leaves every line to that its
+// faster tree parser does not take whole: what tests hold the faster way to.
+std::optional<Reading> decodeReadingOnDemand(std::string_view json, std::string* error = nullptr);
+
 }  // namespace vantelo

@@ -25,14 +25,17 @@ QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen) {
 
 QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen, const QRect& panel) {
     if (panel.isEmpty()) return popupPlacement(anchor, size, screen);
+    // The edge at the panel is the panel's own: the work area's can stop well short of it while a
+    // panel is still sizing or when another window reserves the same edge, and Qt keeps the work
+    // area it read last.
     QRect area = screen;
     const bool horizontal = panel.width() >= panel.height();
     if (horizontal) {
         const bool top = panel.center().y() < screen.center().y();
         if (top) {
-            area.setTop(std::max(area.top(), panel.bottom() + 1));
+            area.setTop(panel.bottom() + 1);
         } else {
-            area.setBottom(std::min(area.bottom(), panel.top() - 1));
+            area.setBottom(panel.top() - 1);
         }
         // The anchor spans the panel's height, so the popup clears the whole strip.
         const QRect across(anchor.left(), panel.top(), std::max(anchor.width(), 1), panel.height());
@@ -40,9 +43,9 @@ QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen, const
     }
     const bool left = panel.center().x() < screen.center().x();
     if (left) {
-        area.setLeft(std::max(area.left(), panel.right() + 1));
+        area.setLeft(panel.right() + 1);
     } else {
-        area.setRight(std::min(area.right(), panel.left() - 1));
+        area.setRight(panel.left() - 1);
     }
     int x = left ? panel.right() + 1 + gap : panel.left() - gap - size.width();
     int y = anchor.center().y() - size.height() / 2;

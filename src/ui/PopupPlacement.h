@@ -14,7 +14,8 @@ QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen);
 
 // The same beside `panel`, the strip the anchor's icon sits in, never over it: below a top
 // panel, above a bottom one, right of a left one, left of a right one, along the panel at the
-// anchor. The screen area shrinks by the panel too, for panels that reserve no space.
+// anchor. On the panel's side the area ends at the panel itself, whether it reserves no space or
+// more than it covers; its other edges stay the screen's.
 QRect popupPlacement(const QRect& anchor, QSize size, const QRect& screen, const QRect& panel);
 
 }  // namespace vantelo

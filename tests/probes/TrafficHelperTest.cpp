@@ -69,21 +69,30 @@ private:
     int fd_;
 };
 
-// A TCP connection on 127.0.0.1 that has moved a known number of bytes each way.
+// A TCP connection on 127.0.0.1 (or ::1) that has moved a known number of bytes each way.
 struct LoopbackConnection {
     Fd listener, client, server;
 
-    LoopbackConnection(std::size_t toServer, std::size_t toClient) {
-        listener.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
+    LoopbackConnection(std::size_t toServer, std::size_t toClient, int family = AF_INET) {
+        listener.reset(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_storage address{};
+        socklen_t length = 0;
+        if (family == AF_INET6) {
+            auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+            v6.sin6_family = AF_INET6;
+            v6.sin6_addr = in6addr_loopback;
+            length = sizeof v6;
+        } else {
+            auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+            v4.sin_family = AF_INET;
+            v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length = sizeof v4;
+        }
         if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
             ::listen(listener.get(), 1) != 0 ||
             ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("cannot listen on loopback");
-        client.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        client.reset(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (::connect(client.get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
             throw std::runtime_error("cannot connect on loopback");
         server.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -162,6 +171,20 @@ TEST(TrafficHelper, AttributesLoopbackBytesToTheOwningProcessOnlyWhenAskedTo) {
     EXPECT_LE(counts.out, toServer + toClient + 2);
 
     EXPECT_FALSE(rowsOf(runHelper({})).count(ownKey()));
+}
+
+// Both families come from one dump of the kernel's tables; an IPv6 connection must be in it.
+TEST(TrafficHelper, CountsIpv4AndIpv6ConnectionsAlike) {
+    std::optional<LoopbackConnection> v6;
+    try {
+        v6.emplace(40000, 9000, AF_INET6);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    LoopbackConnection v4(20000, 1000, AF_INET);
+    auto rows = rowsOf(runHelper({"--include-loopback"}));
+    ASSERT_TRUE(rows.count(ownKey())) << "no row for " << ownKey();
+    EXPECT_EQ(rows[ownKey()].in, 40000u + 9000u + 20000u + 1000u);
 }
 
 TEST(TrafficHelper, ReadsProcessesFromTheProcfsRootAndCountsASharedSocketOnce) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -26,6 +27,20 @@ std::string replacing(std::string_view name, std::string_view value) {
     const std::size_t at = text.find(key) + key.size();
     const std::size_t end = text.find_first_of(",}", at);
     return text.replace(at, end - at, value);
+}
+
+// One to three characters of a line changed, dropped or added, from those JSON is made of.
+std::string damaged(std::string text, std::mt19937_64& rng) {
+    const std::string alphabet = "{}[],:\"\\0123456789.-eE+ tfnul\xc3\xa9\xff";
+    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+        std::size_t at = rng() % text.size();
+        switch (rng() % 3) {
+        case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
+        case 1: text.erase(at, 1 + rng() % 4); break;
+        default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+        }
+    }
+    return text;
 }
 
 // nlohmann/json is a well-tried strict parser: a Reading must decode exactly when it accepts the
@@ -222,18 +237,9 @@ TEST(ReadingDecoding, DeepNestingIsAnErrorNotACrash) {
 TEST(ReadingDecoding, DamagedReadingLinesAreNeverHalfDecoded) {
     const std::string line = *encodeReading(test::realisticReading());
     std::mt19937_64 rng(42);
-    const std::string alphabet = "{}[],:\"\\0123456789.-eE+ tfnul\xc3\xa9\xff";
     int decodedCount = 0;
     for (int iteration = 0; iteration < 4000; ++iteration) {
-        std::string text = line;
-        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-            std::size_t at = rng() % text.size();
-            switch (rng() % 3) {
-            case 0: text[at] = alphabet[rng() % alphabet.size()]; break;
-            case 1: text.erase(at, 1 + rng() % 4); break;
-            default: text.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
-            }
-        }
+        const std::string text = damaged(line, rng);
         std::string error;
         auto decoded = decodeReading(text, &error);
         const bool valid = nlohmann::json::accept(text);
@@ -261,6 +267,93 @@ TEST(ReadingDecoding, DamagedReadingLinesAreNeverHalfDecoded) {
         EXPECT_EQ(decoded->links.has_value(), j.contains("links") && !j["links"].is_null()) << text;
     }
     EXPECT_GT(decodedCount, 100);  // the damage must leave enough lines valid to test anything
+}
+
+// decodeReading takes most lines through simdjson's tree and leaves the rest to On-Demand: both
+// must give the same verdict, the same Reading and, for a damaged line, the same words.
+void expectSameAsOnDemand(const std::string& text) {
+    std::string error, onDemandError;
+    const auto decoded = decodeReading(text, &error);
+    const auto onDemand = decodeReadingOnDemand(text, &onDemandError);
+    const std::string shown = text.size() > 300 ? text.substr(0, 300) + "..." : text;
+    ASSERT_EQ(decoded.has_value(), onDemand.has_value()) << shown << ": " << onDemandError;
+    EXPECT_EQ(error, onDemandError) << shown;
+    if (!decoded) return;
+    EXPECT_EQ(*decoded, *onDemand) << shown;
+    // == takes -0 for 0: the sign must survive too.
+    EXPECT_EQ(std::signbit(decoded->cpu), std::signbit(onDemand->cpu)) << shown;
+    if (decoded->external && decoded->external->contains("k")) {
+        EXPECT_EQ(std::signbit(decoded->external->at("k")), std::signbit(onDemand->external->at("k"))) << shown;
+    }
+}
+
+TEST(ReadingDecoding, TreeAndOnDemandAgreeOnOddLines) {
+    const std::string line = *encodeReading(test::realisticReading());
+    const std::string minimal = "{" + minimalTail + "}";
+    const std::string hugeName(100 * 1024, 'x');
+    const std::string cases[] = {
+        line,
+        minimal,
+        // cut short anywhere
+        line.substr(0, line.size() - 1),
+        line.substr(0, line.size() / 2),
+        line.substr(0, 9),
+        // the date elsewhere than first, twice (the last counts), missing, mistyped
+        "{" + minimalTail.substr(minimalTail.find(',') + 1) + ",\"date\":757382400}",
+        withMember("date", "1"),
+        replacing("date", "\"757382400\""),
+        replacing("date", "null"),
+        "{" + minimalTail.substr(minimalTail.find(',') + 1) + "}",
+        // dates past what a clock shows
+        replacing("date", "-978307201"),
+        replacing("date", "252423993600"),
+        replacing("date", "1e300"),
+        // wrong types
+        replacing("cpu", "\"12\""),
+        replacing("cpu", "true"),
+        replacing("cores", "{}"),
+        replacing("processes", "[{\"pid\":1.5,\"name\":\"x\",\"cpu\":0,\"resident\":0}]"),
+        replacing("processes", "[{\"pid\":1,\"name\":7,\"cpu\":0,\"resident\":0}]"),
+        replacing("processes", "[{\"pid\":1,\"cpu\":0,\"resident\":0}]"),
+        replacing("processCPU", "{\"a\":\"1\"}"),
+        replacing("pressure", "2.0"),
+        replacing("interface", "null"),
+        withMember("links", "[{\"device\":\"eth0\",\"transport\":\"Ethernet\",\"received\":-1,\"sent\":1}]"),
+        withMember("links", "[{\"device\":\"eth0\",\"transport\":\"Ethernet\",\"received\":-0,\"sent\":1}]"),
+        withMember("traffic", "{\"date\":1,\"rows\":[{\"name\":\"a\",\"down\":1}]}"),
+        withMember("traffic", "null"),
+        // "-0" as a number read as a double, and as part of names and strings
+        replacing("cpu", "-0"),
+        replacing("cpu", "-0.0"),
+        replacing("cpu", "-0e0"),
+        withMember("external", "{\"k\":-0}"),
+        withMember("external", "{\"k\": -0 }"),
+        withMember("external", "{\"k\":[-0]}"),
+        replacing("interface", "\"worker-0\""),
+        replacing("interface", "\"a:-0\""),
+        // numbers the tree does not hold
+        withMember("future", "18446744073709551616"),
+        withMember("external", "{\"k\":18446744073709551616}"),
+        withMember("external", "{\"k\":1e400}"),
+        // a member twice: the last one counts, also for an object read into the same record
+        withMember("traffic", "{\"date\":1,\"rows\":[]}").insert(1, "\"traffic\":{\"date\":2,\"rows\":[{\"name\":\"a\",\"down\":1,\"up\":1}]},"),
+        withMember("processDisk", "{\"rows\":[],\"otherRead\":1}").insert(1, "\"processDisk\":{\"rows\":[],\"otherWrite\":5},"),
+        // not an object, trailing text, deep nesting, a line longer than the usual parser keeps
+        "[" + minimal + "]",
+        minimal + " {}",
+        minimal + "   ",
+        withMember("future", std::string(300, '[') + std::string(300, ']')),
+        withMember("future", std::string(2000, '[') + std::string(2000, ']')),
+        replacing("interface", "\"" + hugeName + "\""),
+        replacing("interface", "\"" + hugeName + "\"").substr(0, 90 * 1024),
+    };
+    for (const std::string& text : cases) expectSameAsOnDemand(text);
+
+    std::mt19937_64 rng(7);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const std::string text = damaged(line, rng);
+        expectSameAsOnDemand(text);
+    }
 }
 
 // The parser reads a little past the end of what it is given: text cut from a larger buffer must

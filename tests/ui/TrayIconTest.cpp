@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "ImageProbe.h"
 #include "ui/status/StatusReadout.h"
 #include "ui/status/TemplateIcon.h"
@@ -135,6 +137,79 @@ TEST(TemplateIcon, TintsAndFitsAtEverySizeAndRatio) {
     const auto ink = inkBounds(square, square.rect(), 128);
     ASSERT_TRUE(ink) << square.width() << "x" << square.height() << " " << fitted.height();
     EXPECT_TRUE(QRect(0, 16, 44, 12).contains(*ink)) << ink->y() << " " << ink->height();
+}
+
+// A tray slot is rarely a multiple of a design (trayer at twice the scale gives 44 x 24 pixels):
+// the largest whole multiple of the 16- or 22-point design that fits, never a scaled one, unless
+// nothing fits once.
+TEST(TemplateIcon, FitsTheLargestWholeMultipleOfADesign) {
+    const TemplateImage readout = TrayIcon::cpuReadout("37%", {40, 90}, "Clusters", 2, false);
+    const TemplateImage* compact = readout.compact();
+    ASSERT_NE(compact, nullptr);
+    const TemplateImage plain = TrayIcon::cpu({50}, "Cores", 1);
+    struct Case {
+        const TemplateImage* icon;
+        QSizeF pixels;
+        const TemplateImage* design;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {&readout, {16, 16}, compact, 1},    {&readout, {22, 22}, &readout, 1}, {&readout, {44, 24}, &readout, 1},
+        {&readout, {21, 30}, compact, 1},    {&readout, {32, 32}, compact, 2},  {&readout, {43, 43}, compact, 2},
+        {&readout, {44, 44}, &readout, 2},   {&readout, {48, 48}, compact, 3},  {&readout, {12, 12}, compact, 0.75},
+        {&plain, {16, 16}, &plain, 16.0 / 22}, {&plain, {30, 30}, &plain, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pixels.width()) + "x" + std::to_string(c.pixels.height()));
+        const TemplateImage::Fit fit = c.icon->fitInto(c.pixels);
+        EXPECT_EQ(fit.design, c.design);
+        EXPECT_DOUBLE_EQ(fit.ratio, c.ratio);
+    }
+}
+
+// Painted as a tray paints it, into a widget at the device's pixel ratio: the design's own pixels,
+// centred in the slot, not a picture scaled to the slot.
+TEST(TemplateIcon, PaintsTheDesignsOwnPixelsCentredInAnySlot) {
+    const TemplateImage readout = TrayIcon::figureReadout("62", "°C", std::nullopt, {1.0, 3.0}, false);
+    const QColor ink(240, 240, 240);
+    const QIcon icon = templateIcon(readout, Ink(ink));
+    struct Case {
+        QSize slot;  // logical
+        qreal ratio;
+        const TemplateImage* design;
+        int scale;
+    };
+    const Case cases[] = {
+        {{22, 12}, 2, &readout, 1},          // trayer at 2x under a 26-pixel tray: 44 x 24
+        {{22, 11}, 2, &readout, 1},          // and under a 24-pixel one
+        {{16, 16}, 2, readout.compact(), 2}, {{22, 22}, 2, &readout, 2},
+        {{24, 24}, 1, &readout, 1},          {{22, 22}, 1.5, readout.compact(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slot.width()) + "x" + std::to_string(c.slot.height()) + " @" +
+                     std::to_string(c.ratio));
+        QImage slot(QSize(qRound(c.slot.width() * c.ratio), qRound(c.slot.height() * c.ratio)),
+                    QImage::Format_ARGB32_Premultiplied);
+        slot.setDevicePixelRatio(c.ratio);
+        slot.fill(Qt::transparent);
+        QPainter painter(&slot);
+        icon.paint(&painter, QRect(QPoint(0, 0), c.slot));
+        painter.end();
+        const QImage expected = c.design->inked(Ink(ink), c.scale).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Somewhere near the middle, pixel for pixel.
+        const int middleX = (slot.width() - expected.width()) / 2, middleY = (slot.height() - expected.height()) / 2;
+        bool found = false;
+        for (int oy = std::max(0, middleY - 1); oy <= middleY + 1 && !found; ++oy)
+            for (int ox = std::max(0, middleX - 1); ox <= middleX + 1 && !found; ++ox) {
+                if (ox + expected.width() > slot.width() || oy + expected.height() > slot.height()) continue;
+                bool same = true;
+                for (int y = 0; y < expected.height() && same; ++y)
+                    for (int x = 0; x < expected.width() && same; ++x)
+                        same = slot.pixel(ox + x, oy + y) == expected.pixel(x, y);
+                found = same;
+            }
+        EXPECT_TRUE(found) << "slot " << slot.width() << "x" << slot.height() << ", design " << expected.width();
+    }
 }
 
 }  // namespace

@@ -111,13 +111,14 @@ std::optional<std::vector<ProcessTraffic>> processTraffic(
     const std::string& procRoot, const std::unordered_map<std::uint64_t, SocketBytes>& sockets) {
     Dir root(::opendir(procRoot.c_str()));
     if (!root.get()) return std::nullopt;
+    std::vector<ProcessTraffic> rows;
+    // Listing every process is most of a collection's cost; with no socket to find it is skipped.
+    if (sockets.empty()) return rows;
     std::vector<std::int32_t> pids;
     while (dirent* entry = ::readdir(root.get()))
         if (auto pid = pidOf(entry->d_name)) pids.push_back(*pid);
     std::sort(pids.begin(), pids.end());
 
-    std::vector<ProcessTraffic> rows;
-    if (sockets.empty()) return rows;
     std::unordered_set<std::uint64_t> claimed;
     for (std::int32_t pid : pids) {
         std::string processPath = procRoot + "/" + std::to_string(pid);

@@ -30,20 +30,18 @@ constexpr std::uint32_t wantedStates = 0xFFFu & ~((1u << tcpListen) | (1u << tcp
 // Kernels before 4.2 end tcp_info before these counters; such sockets cannot be measured.
 constexpr std::size_t countersEnd = offsetof(tcp_info, tcpi_bytes_received) + sizeof(__u64);
 
-bool requestDump(int fd, std::uint8_t family, std::uint32_t sequence) {
+// One dump request: the netlink header, then the request of its kind.
+template <typename Request>
+bool requestDump(int fd, std::uint16_t type, std::uint32_t sequence, const Request& request) {
     struct {
         nlmsghdr header;
-        inet_diag_req_v2 request;
+        Request request;
     } message{};
     message.header.nlmsg_len = sizeof(message);
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_type = type;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     message.header.nlmsg_seq = sequence;
-    message.request.sdiag_family = family;
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
-    message.request.idiag_states = wantedStates;
-
+    message.request = request;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     while (true) {
@@ -52,6 +50,25 @@ bool requestDump(int fd, std::uint8_t family, std::uint32_t sequence) {
         if (sent < 0 && errno == EINTR) continue;
         return false;
     }
+}
+
+bool requestFamily(int fd, std::uint8_t family, std::uint32_t sequence) {
+    inet_diag_req_v2 request{};
+    request.sdiag_family = family;
+    request.sdiag_protocol = IPPROTO_TCP;
+    request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    request.idiag_states = wantedStates;
+    return requestDump(fd, SOCK_DIAG_BY_FAMILY, sequence, request);
+}
+
+// The older request form is answered for both families in one walk of the kernel's socket tables,
+// where SOCK_DIAG_BY_FAMILY walks them once per family: half the cost of a collection.
+bool requestBothFamilies(int fd, std::uint32_t sequence) {
+    inet_diag_req request{};
+    request.idiag_family = AF_INET;
+    request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+    request.idiag_states = wantedStates;
+    return requestDump(fd, TCPDIAG_GETSOCK, sequence, request);
 }
 
 std::optional<SocketBytes> countersOf(const inet_diag_msg& entry, std::size_t attributesLength) {
@@ -72,7 +89,7 @@ std::optional<SocketBytes> countersOf(const inet_diag_msg& entry, std::size_t at
 enum class DumpEnd { done, refused, broken };
 
 // Reads one dump to its NLMSG_DONE; refused when the kernel answers with an error message.
-DumpEnd readDump(int fd, std::uint32_t sequence, bool includeLoopback,
+DumpEnd readDump(int fd, std::uint32_t sequence, std::uint16_t answerType, bool includeLoopback,
                  std::unordered_map<std::uint64_t, SocketBytes>& table) {
     std::vector<char> buffer(64 * 1024);
     while (true) {
@@ -85,7 +102,7 @@ DumpEnd readDump(int fd, std::uint32_t sequence, bool includeLoopback,
             if (header->nlmsg_seq != sequence) continue;
             if (header->nlmsg_type == NLMSG_DONE) return DumpEnd::done;
             if (header->nlmsg_type == NLMSG_ERROR) return DumpEnd::refused;
-            if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
+            if (header->nlmsg_type != answerType) continue;
             if (header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) return DumpEnd::broken;
             const auto& entry = *static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
             if (entry.idiag_inode == 0) continue;
@@ -113,11 +130,17 @@ std::optional<std::unordered_map<std::uint64_t, SocketBytes>> tcpSocketBytes(boo
     UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (fd.get() < 0) return std::nullopt;
     std::unordered_map<std::uint64_t, SocketBytes> table;
-    std::uint32_t sequence = 1;
+    if (!requestBothFamilies(fd.get(), 1)) return std::nullopt;
+    DumpEnd both = readDump(fd.get(), 1, TCPDIAG_GETSOCK, includeLoopback, table);
+    if (both == DumpEnd::done) return table;
+    if (both == DumpEnd::broken) return std::nullopt;
+    // A kernel without the older form: one dump per family.
+    table.clear();
+    std::uint32_t sequence = 2;
     for (std::uint8_t family : {std::uint8_t{AF_INET}, std::uint8_t{AF_INET6}}) {
-        if (!requestDump(fd.get(), family, sequence)) return std::nullopt;
+        if (!requestFamily(fd.get(), family, sequence)) return std::nullopt;
         // A kernel built without IPv6 refuses that family's dump; it then simply has no such sockets.
-        DumpEnd end = readDump(fd.get(), sequence, includeLoopback, table);
+        DumpEnd end = readDump(fd.get(), sequence, SOCK_DIAG_BY_FAMILY, includeLoopback, table);
         if (end == DumpEnd::broken || (end == DumpEnd::refused && family == AF_INET)) return std::nullopt;
         ++sequence;
     }

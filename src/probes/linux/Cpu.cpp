@@ -6,11 +6,11 @@
 
 namespace vantelo {
 
-std::int32_t vl_cpu(const ProbeRoots& roots, std::uint32_t* out, std::uint32_t maxProcessors) {
+std::int32_t vl_cpu(const ProbeRoots& roots, std::uint32_t* out, std::uint32_t maxProcessors, KeptFiles* kept) {
     PathBuffer path("%s/stat", roots.procfs.c_str());
     // The cpu lines come first; the interrupt lines after them can be long, and are not needed.
     char buffer[64 * 1024];
-    auto text = path.ok() ? readFileInto(path.c_str(), buffer) : std::nullopt;
+    auto text = path.ok() ? readFileInto(path.c_str(), buffer, kept) : std::nullopt;
     if (!text) return 0;
     if (text->size() == sizeof buffer) {
         std::size_t lastLine = text->rfind('\n');

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <vector>
 
 #include "probes/linux/KernelFiles.h"
@@ -19,33 +18,51 @@ namespace fs = std::filesystem;
 constexpr double sectorBytes = 512;
 constexpr std::int64_t thermalTempInvalid = -274000;  // diskstats counts 512-byte sectors whatever the device's own
 
-// Entries of a directory in name order, so results do not depend on the file system's order.
-std::vector<fs::path> sortedEntries(const fs::path& dir) {
-    std::vector<fs::path> entries;
+// Paths of a directory's entries in name order, so results do not depend on the file system's
+// order; only those `wanted` keeps.
+template <typename Wanted>
+std::vector<std::string> sortedEntries(const std::string& dir, const Wanted& wanted) {
+    std::vector<std::string> entries;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (wanted(it->path())) entries.push_back(it->path().string());
     std::sort(entries.begin(), entries.end());
     return entries;
 }
 
+// The listing made now, or the one `kept` holds under `key`.
+template <typename List>
+const std::vector<std::string>& listed(KeptFiles* kept, std::string_view key, std::vector<std::string>& now,
+                                       const List& list) {
+    if (kept) return kept->listing(key, list);
+    now = list();
+    return now;
+}
+
 }  // namespace
 
-std::optional<std::pair<double, double>> diskBytes(const ProbeRoots& roots) {
-    std::set<std::string> disks;
-    for (const auto& block : sortedEntries(roots.sysfs + "/block")) {
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(block / "device", ec))) disks.insert(block.filename().string());
-    }
+std::optional<std::pair<double, double>> diskBytes(const ProbeRoots& roots, KeptFiles* kept) {
+    std::vector<std::string> listedNow;
+    const auto& disks = listed(kept, "disks", listedNow, [&] {
+        std::vector<std::string> names;
+        for (const auto& block : sortedEntries(roots.sysfs + "/block", [](const fs::path& block) {
+                 std::error_code ec;
+                 return fs::exists(fs::symlink_status(block / "device", ec));
+             }))
+            names.push_back(fs::path(block).filename().string());
+        return names;
+    });
     if (disks.empty()) return std::nullopt;
     char buffer[64 * 1024];
-    auto text = readFileInto((roots.procfs + "/diskstats").c_str(), buffer);
+    PathBuffer path("%s/diskstats", roots.procfs.c_str());
+    auto text = path.ok() ? readFileInto(path.c_str(), buffer, kept) : std::nullopt;
     if (!text) return std::nullopt;
     double read = 0, written = 0;
     bool any = false;
     std::string_view rest = *text;
     while (!rest.empty()) {
         auto line = parseDiskstatLine(nextLine(rest));
-        if (!line || !disks.contains(std::string(line->name))) continue;
+        if (!line || !std::binary_search(disks.begin(), disks.end(), line->name)) continue;
         read += static_cast<double>(line->sectorsRead) * sectorBytes;
         written += static_cast<double>(line->sectorsWritten) * sectorBytes;
         any = true;
@@ -61,15 +78,18 @@ VolumeSpace volumeSpace(const std::string& path) {
     return {static_cast<double>(info.f_blocks) * unit, static_cast<double>(info.f_bavail) * unit};
 }
 
-std::optional<double> batteryLevel(const ProbeRoots& roots) {
-    for (const auto& supply : sortedEntries(roots.sysfs + "/class/power_supply")) {
-        std::string dir = supply.string();
-        if (readSmallFile(dir + "/type") != "Battery") continue;
+std::optional<double> batteryLevel(const ProbeRoots& roots, KeptFiles* kept) {
+    std::vector<std::string> listedNow;
+    const auto& supplies = listed(kept, "power_supply", listedNow, [&] {
+        return sortedEntries(roots.sysfs + "/class/power_supply", [](const fs::path&) { return true; });
+    });
+    for (const std::string& dir : supplies) {
+        if (readSmallFile(dir + "/type", kept) != "Battery") continue;
         // Mice and headsets report their batteries here too; only the machine's own counts.
-        if (readSmallFile(dir + "/scope") == "Device") continue;
+        if (readSmallFile(dir + "/scope", kept) == "Device") continue;
         for (const char* kind : {"energy", "charge"}) {
-            auto now = readUnsignedFile(dir + "/" + kind + "_now");
-            auto full = readUnsignedFile(dir + "/" + kind + "_full");
+            auto now = readUnsignedFile(dir + "/" + kind + "_now", kept);
+            auto full = readUnsignedFile(dir + "/" + kind + "_full", kept);
             // A zero full level (seen on some firmware for energy) says nothing; try the charge.
             if (!now || !full || *full == 0) continue;
             // Worn batteries can report more than their last full charge.
@@ -79,21 +99,25 @@ std::optional<double> batteryLevel(const ProbeRoots& roots) {
     return std::nullopt;
 }
 
-int thermalState(const ProbeRoots& roots) {
+int thermalState(const ProbeRoots& roots, KeptFiles* kept) {
     int worst = 0;
-    for (const auto& zone : sortedEntries(roots.sysfs + "/class/thermal")) {
-        std::string dir = zone.string();
-        if (!zone.filename().string().starts_with("thermal_zone")) continue;
+    std::vector<std::string> listedNow;
+    const auto& zones = listed(kept, "thermal", listedNow, [&] {
+        return sortedEntries(roots.sysfs + "/class/thermal", [](const fs::path& zone) {
+            return zone.filename().string().starts_with("thermal_zone");
+        });
+    });
+    for (const std::string& dir : zones) {
         // mode_show() in drivers/thermal/thermal_sysfs.c: "enabled" or "disabled".
-        if (readSmallFile(dir + "/mode") == "disabled") continue;
-        auto temperature = readSignedFile(dir + "/temp");
+        if (readSmallFile(dir + "/mode", kept) == "disabled") continue;
+        auto temperature = readSignedFile(dir + "/temp", kept);
         if (!temperature) continue;
         std::optional<std::int64_t> critical, hot, passive;
         for (int trip = 0;; ++trip) {
             std::string prefix = dir + "/trip_point_" + std::to_string(trip);
-            auto type = readSmallFile(prefix + "_type");
+            auto type = readSmallFile(prefix + "_type", kept);
             if (!type) break;
-            auto at = readSignedFile(prefix + "_temp");
+            auto at = readSignedFile(prefix + "_temp", kept);
             // THERMAL_TEMP_INVALID (-274000, below absolute zero) marks a trip the firmware left
             // unset, as x86_pkg_temp and iwlwifi do; it is no threshold.
             if (!at || *at <= thermalTempInvalid) continue;

@@ -1,7 +1,9 @@
 #include "probes/linux/KernelFiles.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +25,10 @@ PathBuffer::PathBuffer(const char* format, ...) {
 
 namespace {
 
-std::optional<std::string_view> readLoop(int fd, std::span<char> buffer, bool positional) {
+// `once`: procfs hands a one-record file over whole in the first read; asking again to see the
+// end costs a second system call per process. Otherwise up to the end or a full buffer (a
+// seq_file hands over at most a page per read).
+std::optional<std::string_view> readLoop(int fd, std::span<char> buffer, bool positional, bool once = false) {
     std::size_t filled = 0;
     while (filled < buffer.size()) {
         ssize_t n = positional ? ::pread(fd, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(filled))
@@ -34,47 +39,100 @@ std::optional<std::string_view> readLoop(int fd, std::span<char> buffer, bool po
         }
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
-        // procfs hands a one-record file over whole in the first read; asking again to see the
-        // end costs a second system call per process.
-        if (positional && filled < buffer.size()) break;
+        if (once && filled < buffer.size()) break;
     }
     return std::string_view(buffer.data(), filled);
 }
 
-}  // namespace
-
-std::optional<std::string_view> readFileInto(const char* path, std::span<char> buffer) {
-    // Non-blocking and regular files only (procfs and sysfs files are), so a FIFO, a device or
-    // a folder planted in a fixture tree cannot stall a tick; the buffer caps what is read.
+// Non-blocking and regular files only (procfs and sysfs files are), so a FIFO, a device or a
+// folder planted in a fixture tree cannot stall a tick.
+int openRegular(const char* path) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return -1;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return -1;
     }
+    return fd;
+}
+
+bool onPseudoFileSystem(int fd) {
+    struct statfs info {};
+    return ::fstatfs(fd, &info) == 0 && (info.f_type == PROC_SUPER_MAGIC || info.f_type == SYSFS_MAGIC);
+}
+
+// Whether the file is still where it was found: a fixture rewritten by replacing it, or removed,
+// leaves the kept descriptor on a file without a name.
+bool stillNamed(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+}  // namespace
+
+std::optional<std::string_view> readFileInto(const char* path, std::span<char> buffer, KeptFiles* kept) {
+    if (kept) return kept->read(path, buffer);
+    int fd = openRegular(path);
+    if (fd < 0) return std::nullopt;
     auto text = readLoop(fd, buffer, false);
     ::close(fd);
     return text;
 }
 
-std::optional<std::string_view> preadFileInto(int fd, std::span<char> buffer) { return readLoop(fd, buffer, true); }
+KeptFiles::~KeptFiles() {
+    for (auto& [path, file] : files_) ::close(file.fd);
+}
 
-std::optional<std::string> readSmallFile(const std::string& path) {
+std::optional<std::string_view> KeptFiles::read(const char* path, std::span<char> buffer) {
+    auto found = files_.find(std::string_view(path));
+    if (found != files_.end()) {
+        File& file = found->second;
+        auto text = readLoop(file.fd, buffer, true);
+        if (text && (file.pseudo || stillNamed(file.fd))) {
+            file.readAt = tick_;
+            return text;
+        }
+        ::close(file.fd);
+        files_.erase(found);
+    }
+    int fd = openRegular(path);
+    if (fd < 0) return std::nullopt;
+    auto text = readLoop(fd, buffer, true);
+    if (!text) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    files_.emplace(path, File{fd, onPseudoFileSystem(fd), tick_});
+    return text;
+}
+
+std::optional<std::string_view> preadFileInto(int fd, std::span<char> buffer) { return readLoop(fd, buffer, true, true); }
+
+std::optional<std::string> readSmallFile(const std::string& path, KeptFiles* kept) {
     char buffer[4096];
-    auto text = readFileInto(path.c_str(), buffer);
+    auto text = readFileInto(path.c_str(), buffer, kept);
     if (!text) return std::nullopt;
     return std::string(trimmed(*text));
 }
 
-std::optional<std::uint64_t> readUnsignedFile(const std::string& path) {
-    auto text = readSmallFile(path);
+std::optional<std::uint64_t> readUnsignedFile(const std::string& path, KeptFiles* kept) {
+    auto text = readSmallFile(path, kept);
     return text ? parseUnsigned(*text) : std::nullopt;
 }
 
-std::optional<std::int64_t> readSignedFile(const std::string& path) {
-    auto text = readSmallFile(path);
+std::optional<std::int64_t> readSignedFile(const std::string& path, KeptFiles* kept) {
+    auto text = readSmallFile(path, kept);
     return text ? parseSigned(*text) : std::nullopt;
+}
+
+void KeptFiles::nextTick() {
+    std::erase_if(files_, [this](auto& item) {
+        if (item.second.readAt == tick_) return false;
+        ::close(item.second.fd);
+        return true;
+    });
+    ++tick_;
 }
 
 namespace {

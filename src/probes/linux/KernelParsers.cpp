@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 #include "probes/linux/KernelFiles.h"
@@ -103,43 +104,43 @@ int pressureLevel(const MemoryPressure& psi, const Meminfo& meminfo) {
     return 0;
 }
 
+namespace {
+
+bool isFieldSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
 std::optional<PidStat> parsePidStat(std::string_view text) {
-    std::size_t open = text.find('(');
-    std::size_t close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-    auto pid = parseSigned(trimmed(text.substr(0, open)));
+    // Read for every process on every tick: the closing parenthesis is found with memrchr and the
+    // fields are walked once in place, converting only the ones that matter.
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* open = static_cast<const char*>(std::memchr(begin, '(', text.size()));
+    const char* close = text.empty() ? nullptr : static_cast<const char*>(::memrchr(begin, ')', text.size()));
+    if (!open || !close || close < open) return std::nullopt;
+    auto pid = parseSigned(trimmed(std::string_view(begin, static_cast<std::size_t>(open - begin))));
     if (!pid || *pid <= 0 || *pid > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
     PidStat stat;
     stat.pid = static_cast<std::int32_t>(*pid);
-    stat.comm = text.substr(open + 1, close - open - 1);
-    // Fields 3 to 24 follow the name, one space apart. Read for every process on every tick, so
-    // only the ones that matter are converted.
-    std::string_view rest = text.substr(close + 1);
-    std::string_view ppidField, utimeField, stimeField, cutimeField, cstimeField, startField, rssField;
+    stat.comm = std::string_view(open + 1, static_cast<std::size_t>(close - open - 1));
+    // Fields 3 to 24 follow the name, separated by white space.
+    std::string_view fields[25];
+    const char* at = close + 1;
     for (int field = 3; field <= 24; ++field) {
-        std::string_view value = nextField(rest);
-        if (value.empty()) return std::nullopt;
-        switch (field) {
-            case 3:
-                stat.state = value.front();
-                break;
-            case 4: ppidField = value; break;
-        case 14: utimeField = value; break;
-        case 15: stimeField = value; break;
-        case 16: cutimeField = value; break;
-        case 17: cstimeField = value; break;
-        case 22: startField = value; break;
-        case 24: rssField = value; break;
-        default: break;
-        }
+        while (at < end && isFieldSpace(*at)) ++at;
+        const char* start = at;
+        while (at < end && !isFieldSpace(*at)) ++at;
+        if (at == start) return std::nullopt;
+        fields[field] = std::string_view(start, static_cast<std::size_t>(at - start));
     }
-    auto ppid = parseSigned(ppidField);
-    auto utime = parseUnsigned(utimeField);
-    auto stime = parseUnsigned(stimeField);
-    auto cutime = parseSigned(cutimeField);  // printed as signed clock_t
-    auto cstime = parseSigned(cstimeField);
-    auto start = parseUnsigned(startField);
-    auto rss = parseSigned(rssField);
+    stat.state = fields[3].front();
+    auto ppid = parseSigned(fields[4]);
+    auto utime = parseUnsigned(fields[14]);
+    auto stime = parseUnsigned(fields[15]);
+    auto cutime = parseSigned(fields[16]);  // printed as signed clock_t
+    auto cstime = parseSigned(fields[17]);
+    auto start = parseUnsigned(fields[22]);
+    auto rss = parseSigned(fields[24]);
     if (!ppid || *ppid < 0 || *ppid > std::numeric_limits<std::int32_t>::max() || !utime || !stime || !cutime ||
         !cstime || !start || !rss)
         return std::nullopt;

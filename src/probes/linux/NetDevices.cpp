@@ -71,21 +71,24 @@ std::map<std::string, std::string> discoverLinks(const ProbeRoots& roots) {
     return links;
 }
 
-bool linkActive(const ProbeRoots& roots, const std::string& device) {
-    std::string dir = roots.sysfs + "/class/net/" + device;
-    auto state = readSmallFile(dir + "/operstate");
-    if (state == "down" || state == "dormant") return false;
+bool linkActive(const ProbeRoots& roots, const std::string& device, KeptFiles* kept) {
+    PathBuffer statePath("%s/class/net/%s/operstate", roots.sysfs.c_str(), device.c_str());
+    PathBuffer carrierPath("%s/class/net/%s/carrier", roots.sysfs.c_str(), device.c_str());
+    char buffer[64];
+    auto state = statePath.ok() ? readFileInto(statePath.c_str(), buffer, kept) : std::nullopt;
+    if (state && (trimmed(*state) == "down" || trimmed(*state) == "dormant")) return false;
     // carrier cannot be read while the interface is down; only a readable 0 counts.
-    return readUnsignedFile(dir + "/carrier") != std::uint64_t{0};
+    auto carrier = carrierPath.ok() ? readFileInto(carrierPath.c_str(), buffer, kept) : std::nullopt;
+    return !carrier || parseUnsigned(trimmed(*carrier)) != std::uint64_t{0};
 }
 
-std::optional<DefaultRoute> defaultRoute(const ProbeRoots& roots) {
+std::optional<DefaultRoute> defaultRoute(const ProbeRoots& roots, KeptFiles* kept) {
     char buffer[64 * 1024];
     PathBuffer v4("%s/net/route", roots.procfs.c_str());
-    if (auto text = v4.ok() ? readFileInto(v4.c_str(), buffer) : std::nullopt)
+    if (auto text = v4.ok() ? readFileInto(v4.c_str(), buffer, kept) : std::nullopt)
         if (auto route = parseIpv4DefaultRoute(*text)) return route;
     PathBuffer v6("%s/net/ipv6_route", roots.procfs.c_str());
-    if (auto text = v6.ok() ? readFileInto(v6.c_str(), buffer) : std::nullopt) return parseIpv6DefaultRoute(*text);
+    if (auto text = v6.ok() ? readFileInto(v6.c_str(), buffer, kept) : std::nullopt) return parseIpv6DefaultRoute(*text);
     return std::nullopt;
 }
 

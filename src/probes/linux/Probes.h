@@ -11,6 +11,7 @@
 
 namespace vantelo {
 
+class KeptFiles;
 class ProcessStatCache;
 
 struct VLProcess {
@@ -41,9 +42,11 @@ struct VLMemory {
 
 // Four counters per processor in the order user, system, idle, nice; returns the processors
 // written, at most maxProcessors, 0 on failure.
-std::int32_t vl_cpu(const ProbeRoots& roots, std::uint32_t* out, std::uint32_t maxProcessors);
+// With `kept`, the system files stay open between calls (see KeptFiles).
+std::int32_t vl_cpu(const ProbeRoots& roots, std::uint32_t* out, std::uint32_t maxProcessors,
+                    KeptFiles* kept = nullptr);
 
-VLMemory vl_memory(const ProbeRoots& roots);
+VLMemory vl_memory(const ProbeRoots& roots, KeptFiles* kept = nullptr);
 
 // Fills records from out[0] with every process in ascending pid order and returns how many. `out`
 // grows when the machine has more processes than it holds and never shrinks, so a steady machine
@@ -59,6 +62,7 @@ std::int32_t vl_process_count(const ProbeRoots& roots);
 
 // The interface's index with its cumulative byte counters when it is up and running, else 0 with
 // the outputs untouched.
-std::int32_t vl_network(const ProbeRoots& roots, const char* name, std::uint64_t* received, std::uint64_t* sent);
+std::int32_t vl_network(const ProbeRoots& roots, const char* name, std::uint64_t* received, std::uint64_t* sent,
+                        KeptFiles* kept = nullptr);
 
 }  // namespace vantelo

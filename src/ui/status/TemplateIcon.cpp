@@ -32,22 +32,23 @@ public:
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        const TemplateImage& image = image_.forSide(std::min(rect.width(), rect.height()));
-        const QSizeF natural = image.size();
-        if (natural.isEmpty() || rect.isEmpty()) return;
+        if (image_.size().isEmpty() || rect.isEmpty()) return;
         const qreal deviceRatio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-        const qreal fit = std::min(rect.width() / natural.width(), rect.height() / natural.height());
+        // Placed in device pixels: a tray's slot at a fractional or doubled scale is rarely a
+        // multiple of a design, and a picture scaled to fill it smears every stroke.
+        const QRect pixels(QPoint(qRound(rect.x() * deviceRatio), qRound(rect.y() * deviceRatio)),
+                           QSize(qRound(rect.width() * deviceRatio), qRound(rect.height() * deviceRatio)));
+        const TemplateImage::Fit fit = image_.fitInto(pixels.size());
         Ink ink = ink_;
         if (mode == QIcon::Disabled) {
             ink.colour.setAlphaF(ink.colour.alphaF() * 0.4f);
             if (ink.halo.isValid()) ink.halo.setAlphaF(ink.halo.alphaF() * 0.4f);
         }
-        QImage tinted = image.inked(ink, fit * deviceRatio);
+        QImage tinted = fit.design->inked(ink, fit.ratio);
+        const QPoint corner(pixels.x() + (pixels.width() - tinted.width()) / 2,
+                            pixels.y() + (pixels.height() - tinted.height()) / 2);
         tinted.setDevicePixelRatio(deviceRatio);
-        const QSizeF shown = natural * fit;
-        painter->drawImage(
-            QPointF(rect.x() + (rect.width() - shown.width()) / 2, rect.y() + (rect.height() - shown.height()) / 2),
-            tinted);
+        painter->drawImage(QPointF(corner) / deviceRatio, tinted);
     }
 
 private:

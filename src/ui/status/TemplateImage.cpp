@@ -14,9 +14,20 @@ TemplateImage TemplateImage::withCompact(TemplateImage compact) const {
     return out;
 }
 
-const TemplateImage& TemplateImage::forSide(double side) const {
-    if (compact_ && side <= std::max(compact_->size().width(), compact_->size().height()) + 1e-9) return *compact_;
-    return *this;
+TemplateImage::Fit TemplateImage::fitInto(QSizeF pixels) const {
+    auto scale = [&](const TemplateImage& design) {
+        const QSizeF size = design.size();
+        if (size.isEmpty()) return 0.0;
+        return std::min(pixels.width() / size.width(), pixels.height() / size.height());
+    };
+    Fit best{this, std::floor(scale(*this) + 1e-9)};
+    if (compact_) {
+        const double whole = std::floor(scale(*compact_) + 1e-9);
+        if (whole * compact_->size().width() > best.ratio * size_.width()) best = {compact_.get(), whole};
+    }
+    if (best.ratio >= 1) return best;
+    const TemplateImage& smaller = compact_ ? *compact_ : *this;
+    return {&smaller, scale(smaller)};
 }
 
 QImage TemplateImage::render(qreal devicePixelRatio) const {

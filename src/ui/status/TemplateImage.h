@@ -45,8 +45,15 @@ public:
     // it (GNOME's top bar draws icons at 16 pixels): none unless given.
     const TemplateImage* compact() const { return compact_.get(); }
     TemplateImage withCompact(TemplateImage compact) const;
-    // The design to draw at `side` points: the compact one when that is as large as is needed.
-    const TemplateImage& forSide(double side) const;
+
+    struct Fit {
+        const TemplateImage* design;
+        qreal ratio;  // device pixels per point to render it at
+    };
+    // How to draw into a box of `pixels` device pixels: the largest whole multiple of this design
+    // or the compact one that fits, so every stroke stays on whole pixels; where neither fits
+    // once, the smaller design shrunk to fit.
+    Fit fitInto(QSizeF pixels) const;
 
 private:
     QSizeF size_;

@@ -98,15 +98,15 @@ void TrayIconItems::lookBehind() {
         if (!icon->isVisible() || area.isEmpty() || !item->icon()) continue;
         const QImage shown = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
         if (shown.isNull()) continue;
-        // The icon as the tray shows it: fitted into its slot, centred, at the screen's pixels.
+        // The icon as the tray shows it: fitted into its slot as the icon engine does, centred, at
+        // the screen's pixels.
         QImage mask(shown.size(), QImage::Format_Alpha8);
         mask.fill(0);
-        const QSizeF natural = item->icon()->size();
-        const qreal fit = std::min(mask.width() / natural.width(), mask.height() / natural.height());
-        QImage drawn = item->icon()->render(fit);
+        const TemplateImage::Fit fit = item->icon()->fitInto(mask.size());
+        QImage drawn = fit.design->render(fit.ratio);
         drawn.setDevicePixelRatio(1);
         QPainter painter(&mask);
-        painter.drawImage(QPointF((mask.width() - drawn.width()) / 2.0, (mask.height() - drawn.height()) / 2.0), drawn);
+        painter.drawImage(QPoint((mask.width() - drawn.width()) / 2, (mask.height() - drawn.height()) / 2), drawn);
         painter.end();
         if (auto colour = colourBehind(shown, mask)) behind.push_back(*colour);
     }

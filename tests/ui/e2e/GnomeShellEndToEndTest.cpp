@@ -14,9 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,8 @@ struct Shell {
     QDBusConnection side{QString()};
     std::unique_ptr<test::BusCalls> menus;
     std::unique_ptr<ChildProcess> shell;
+    // Our items whose menus the shell has opened and not yet closed, by bus name.
+    std::set<std::string> openMenus;
     int scale = 1;
     int barHeight = 0;
     // What the bar shows right of its clock before any item of ours: the system menu.
@@ -193,21 +197,107 @@ protected:
                                                     " click --repeat " + std::to_string(count) + " --delay 80 1");
     }
 
-    // The Id of the item whose menu the shell opened after a click at `x` in the bar.
+    // Follows the shell's "opened" and "closed" Events on our menus' roots; the items whose menus
+    // opened since the last look. (AboutToShow tells nothing here: the extension also sends it
+    // when it first builds each menu.)
+    static std::vector<std::string> menusOpened() {
+        std::vector<std::string> opened;
+        for (const test::BusCalls::Call& call : host->menus->take()) {
+            if (call.member != "Event" || call.arguments.size() < 2 || call.arguments[0] != "int32 0") continue;
+            if (call.arguments[1] == "string \"opened\"") {
+                host->openMenus.insert(call.destination);
+                opened.push_back(call.destination);
+            } else if (call.arguments[1] == "string \"closed\"") {
+                host->openMenus.erase(call.destination);
+            }
+        }
+        return opened;
+    }
+
+    // The Id of the item whose menu the shell opened after a click at `x` in the bar. The menu
+    // opened before must have closed first: its "closed" can come late on a loaded machine, and
+    // a click while it is still open only closes it.
     static std::string itemOpenedAt(int x) {
-        host->menus->take();
+        EXPECT_TRUE(eventually(
+            [] {
+                menusOpened();
+                return host->openMenus.empty();
+            },
+            5s))
+            << "a menu stays open";
         click(x, host->barHeight / 2);
-        std::string id;
+        std::string opened;
         eventually(
             [&] {
-                for (const test::BusCalls::Call& call : host->menus->take()) {
-                    if (call.member == "AboutToShow" || call.member == "Event")
-                        id = test::idOf(host->side, QString::fromStdString(call.destination)).toStdString();
-                }
-                return !id.empty();
+                for (const std::string& destination : menusOpened()) opened = destination;
+                return !opened.empty();
             },
             5s);
-        return id;
+        return opened.empty() ? std::string() : test::idOf(host->side, QString::fromStdString(opened)).toStdString();
+    }
+
+    // What lies under the bar around `x`, where the item's menu will hang.
+    static QRect menuArea(int x) { return QRect(std::max(0, x - 150), host->barHeight, 300, 160); }
+
+    // `area` once it has stood still over a few frames: a menu unfolds and folds over several,
+    // slowly on a loaded machine.
+    static QImage settled(const QRect& area) {
+        QImage last;
+        int still = 0;
+        eventually(
+            [&] {
+                QImage now = test::grab(area);
+                still = now == last ? still + 1 : 0;
+                last = std::move(now);
+                return still >= 3;
+            },
+            10s);
+        return last;
+    }
+
+    // Where to click the first entry of the menu hanging from the item at `x`, once the menu
+    // stands still (a click before it is there lands on the desktop): the middle of the entry's
+    // first line of text. That is the first row with light pixels that `before`, the same area
+    // while the menu was closed, did not have, so the shell's own notice banners do not count.
+    static std::optional<int> firstEntryBelow(int x, const QImage& before) {
+        const QRect area = menuArea(x);
+        std::optional<int> row;
+        eventually(
+            [&] {
+                const QImage now = settled(area);
+                if (now.size() != before.size()) return false;
+                for (int y = 0; y < now.height() && !row; ++y)
+                    for (int px = 0; px < now.width() && !row; ++px)
+                        if (qGray(now.pixel(px, y)) > 200 && qGray(before.pixel(px, y)) <= 200) row = area.y() + y + 5;
+                return row.has_value();
+            },
+            10s);
+        return row;
+    }
+
+    // Opens the inspector through the first entry of the item's menu; on a loaded machine a click
+    // can still miss the entry, so the menu is opened and clicked once more if nothing shows.
+    static std::optional<test::Window> inspectorFromMenu(int x, const std::string& id, bool picture) {
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            if (attempt == 2) {
+                std::cerr << "no inspector after the click on the first entry of " << id << "'s menu: once more\n";
+                closeMenu();
+            }
+            EXPECT_TRUE(eventually([] {
+                menusOpened();
+                return host->openMenus.empty();
+            }));
+            const QImage before = settled(menuArea(x));
+            EXPECT_EQ(itemOpenedAt(x), id) << "attempt " << attempt;
+            const std::optional<int> entry = firstEntryBelow(x, before);
+            EXPECT_TRUE(entry.has_value()) << "attempt " << attempt;
+            if (!entry) continue;
+            if (picture) test::saveScreen(test::grab(QRect(0, 0, screenWidth, 240)), "gnome-shell-menu.png");
+            click(x, *entry);
+            std::optional<test::Window> opened;
+            if (eventually([&] { return (opened = popup()).has_value(); }, 10s)) return opened;
+        }
+        return std::nullopt;
     }
 
     static std::optional<test::Window> popup() {
@@ -253,15 +343,14 @@ TEST_F(GnomeShellEndToEnd, EveryItemAppearsOnEveryLaunchAndStays) {
 // One click on an item opens its menu, the extension's way; the menu's first entry, "Show …",
 // opens the inspector beside that item, and a double click opens it directly. The items stand in
 // pin order.
-// Held back: on a loaded machine it races the shell. A menu's late "closed" Event is read as the
-// next item's opening, and a click on the first entry can come while the menu still unfolds. It
-// passes on a quiet machine (run it with --gtest_also_run_disabled_tests) until it waits for the
-// menu itself.
-TEST_F(GnomeShellEndToEnd, DISABLED_ItemsStandInPinOrderAndTheMenusFirstEntryOrADoubleClickOpensTheInspector) {
+TEST_F(GnomeShellEndToEnd, ItemsStandInPinOrderAndTheMenusFirstEntryOrADoubleClickOpensTheInspector) {
     auto app = launch();
     ASSERT_TRUE(eventually([] { return allListed(); }, 30s));
     std::vector<Glyphs> shown;
     ASSERT_TRUE(eventually([&] { return (shown = items()).size() == pinIds.size(); }, 15s)) << shown.size();
+    // Menus of an earlier launch are gone with it.
+    menusOpened();
+    host->openMenus.clear();
 
     // Which item stands where: the one whose menu a click there opens.
     std::vector<std::string> order;
@@ -274,12 +363,9 @@ TEST_F(GnomeShellEndToEnd, DISABLED_ItemsStandInPinOrderAndTheMenusFirstEntryOrA
     for (std::size_t i : {std::size_t(0), std::size_t(2)}) {
         SCOPED_TRACE(pinIds[i]);
         const int x = shown[i].left + 8;
-        ASSERT_EQ(itemOpenedAt(x), pinIds[i]);
-        if (i == 0) test::saveScreen(test::grab(QRect(0, 0, screenWidth, 240)), "gnome-shell-menu.png");
         // The menu hangs from the item, its first entry right under the bar.
-        click(x, host->barHeight + 20);
-        std::optional<test::Window> opened;
-        ASSERT_TRUE(eventually([&] { return (opened = popup()).has_value(); }, 10s));
+        const std::optional<test::Window> opened = inspectorFromMenu(x, pinIds[i], i == 0);
+        ASSERT_TRUE(opened.has_value());
         if (i == 0) test::saveScreen(test::grab(QRect(0, 0, screenWidth, screenHeight)), "gnome-shell-popup.png");
         // Beside the item: touching the bar, across the item.
         EXPECT_EQ(opened->y, host->barHeight);

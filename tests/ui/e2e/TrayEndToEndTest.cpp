@@ -10,8 +10,11 @@
 #include <fstream>
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -73,7 +76,7 @@ protected:
     std::vector<Window> trayIcons() const {
         std::vector<Window> icons;
         for (const Window& w : windows("--onlyvisible --class vantelo"))
-            if (w.width <= 32 && w.height <= 32 && w.width > 1) icons.push_back(w);
+            if (w.width <= 48 && w.height <= 48 && w.width > 1) icons.push_back(w);
         return icons;
     }
     bool popupShown() const { return !windows("--onlyvisible --name '^Vantelo Inspector$'").empty(); }
@@ -287,15 +290,34 @@ class XEmbedTrayEndToEnd : public TrayEndToEnd {
 protected:
     static constexpr int trayHeight = 24;
 
-    void runOn(bool dark) {
+    // trayer at the top, tinted, up once its panel shows.
+    std::unique_ptr<test::ChildProcess> startTrayer(bool dark, int height) const {
         test::ChildProcess::Options trayer;
         // Centred, so the popup of each icon has a place of its own rather than the screen's edge.
         trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "center", "--widthtype", "pixel", "--width",
-                            "240", "--heighttype", "pixel", "--height", std::to_string(trayHeight), "--tint",
+                            "240", "--heighttype", "pixel", "--height", std::to_string(height), "--tint",
                             dark ? "0x2b2b2b" : "0xeeeeec", "--transparent", "true", "--alpha", "0"};
         trayer.environment = {"DISPLAY=" + display.name()};
-        test::ChildProcess tray(trayer);
-        ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^panel$'").empty(); }));
+        auto tray = std::make_unique<test::ChildProcess>(trayer);
+        EXPECT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^panel$'").empty(); }));
+        return tray;
+    }
+
+    // Whether every icon shows its figure clearly against the tray's `background` within 30 s.
+    static bool everyFigureClear(const std::vector<Window>& icons, QRgb background) {
+        return eventually(
+            [&] {
+                for (const Window& w : icons) {
+                    const std::vector<Glyphs> seen = iconsIn(grab(QRect(w.x, w.y, w.width, w.height)), background);
+                    if (seen.empty() || seen.front().strongPixels < 40 || seen.front().bestContrast < 4.5) return false;
+                }
+                return true;
+            },
+            30s);
+    }
+
+    void runOn(bool dark) {
+        const auto tray = startTrayer(dark, trayHeight);
         writeSettings("pins=CPU, Network, Memory, Disk Space\n");
         test::ChildProcess vantelo(app());
         std::vector<Window> icons;
@@ -311,15 +333,7 @@ protected:
         const Window panel = windows("--onlyvisible --name '^panel$'").front();
         const QRgb background = grab(QRect(panel.x + 3, trayHeight / 2, 1, 1)).pixel(0, 0);
         EXPECT_LT(std::abs(qGray(background) - (dark ? 0x2b : 0xee)), 12) << "the tray took its tint";
-        ASSERT_TRUE(eventually(
-            [&] {
-                for (const Window& w : icons) {
-                    const std::vector<Glyphs> seen = iconsIn(grab(QRect(w.x, w.y, w.width, w.height)), background);
-                    if (seen.empty() || seen.front().strongPixels < 40 || seen.front().bestContrast < 4.5) return false;
-                }
-                return true;
-            },
-            30s))
+        ASSERT_TRUE(everyFigureClear(icons, background))
             << "every icon shows its figure clearly";
         grab(QRect(panel.x, panel.y, panel.width, panel.height))
             .save(QString::fromStdString((screens() / (dark ? "trayer-dark.png" : "trayer-light.png")).string()));
@@ -348,6 +362,85 @@ protected:
 TEST_F(XEmbedTrayEndToEnd, IconsInPinOrderWithTheirFiguresReadableOnALightTrayAndClicksMoveThePopup) { runOn(false); }
 
 TEST_F(XEmbedTrayEndToEnd, OnADarkTrayThatDeclaresNothingTheIconsFollowWhatIsBehindThem) { runOn(true); }
+
+// Of the pixels bordering a figure's full-strength ink, the share drawn in a grey between ink and
+// panel (the well's own faint tone aside): few where strokes stand on whole pixels, most where a
+// picture was scaled to fit.
+struct EdgeCount {
+    int edges = 0, soft = 0;
+    double share() const { return edges ? double(soft) / edges : 1; }
+};
+
+EdgeCount edgesOf(const QImage& icon, QRgb panel) {
+    const int w = icon.width(), h = icon.height();
+    // Strength from the panel (0) to the icon's strongest ink (1), which may be lighter or darker
+    // than the panel; a stale readout is fainter as a whole.
+    int strongest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int d = qGray(icon.pixel(x, y)) - qGray(panel);
+            if (std::abs(d) > std::abs(strongest)) strongest = d;
+        }
+    EdgeCount count;
+    if (std::abs(strongest) < 64) return count;
+    std::vector<double> strength(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            strength[std::size_t(y * w + x)] =
+                std::clamp(double(qGray(icon.pixel(x, y)) - qGray(panel)) / strongest, 0.0, 1.0);
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0.0 : strength[std::size_t(y * w + x)]; };
+    constexpr double full = 0.85;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double s = at(x, y);
+            if (s >= full) continue;
+            if (std::max({at(x - 1, y), at(x + 1, y), at(x, y - 1), at(x, y + 1)}) < full) continue;
+            ++count.edges;
+            // Panel and well (ink at a fifth of its strength) are whole tones; what lies between
+            // them and the ink is a stroke smeared across pixels.
+            if (s > 0.35) ++count.soft;
+        }
+    return count;
+}
+
+// trayer gives each icon a slot as high as the tray and, at twice the scale, twice the width Qt
+// asks for (44 x 24 pixels under a 26-pixel tray). The figures must stand on whole pixels there
+// as at 1x: a 16- or 22-point design scaled to the slot's 24 pixels smears every stroke.
+TEST_F(XEmbedTrayEndToEnd, AtTwiceTheScaleTheFiguresStayAsSharpAsAtOneTimes) {
+    constexpr int height = 26;
+    std::map<int, EdgeCount> measured;
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(std::to_string(scale) + "x");
+        const auto tray = startTrayer(true, height);
+        writeSettings("pins=CPU, Network, Memory, Disk Space\n");
+        test::ChildProcess::Options options = app();
+        options.environment.push_back("QT_SCALE_FACTOR=" + std::to_string(scale));
+        test::ChildProcess vantelo(options);
+        std::vector<Window> icons;
+        ASSERT_TRUE(eventually([&] { return (icons = trayIcons()).size() == pinIds.size(); }, 20s));
+        for (const Window& icon : icons) EXPECT_EQ(icon.width, 22 * scale);
+        const Window panel = windows("--onlyvisible --name '^panel$'").front();
+        const QRgb background = grab(QRect(panel.x + 3, panel.y + height / 2, 1, 1)).pixel(0, 0);
+        // Once the ink follows the dark tray, every icon shows its figure.
+        EXPECT_TRUE(everyFigureClear(icons, background));
+        EdgeCount& all = measured[scale];
+        for (const Window& w : icons) {
+            const EdgeCount one = edgesOf(grab(QRect(w.x, w.y, w.width, w.height)), background);
+            all.edges += one.edges;
+            all.soft += one.soft;
+        }
+        grab(QRect(panel.x, panel.y, panel.width, panel.height))
+            .save(QString::fromStdString((screens() / ("trayer-" + std::to_string(scale) + "x.png")).string()));
+        vantelo.signal(SIGTERM);
+        EXPECT_TRUE(vantelo.waitFor(5s));
+    }
+    // Enough edge to measure: four figures' worth.
+    EXPECT_GE(measured[1].edges, 100);
+    EXPECT_GE(measured[2].edges, 100);
+    EXPECT_LE(measured[2].share(), measured[1].share() + 0.05)
+        << "soft edge pixels: " << measured[2].soft << " of " << measured[2].edges << " at 2x, " << measured[1].soft
+        << " of " << measured[1].edges << " at 1x";
+}
 
 TEST_F(TrayEndToEnd, WithoutATrayTheDashboardOpens) {
     test::ChildProcess first(app());

@@ -56,5 +56,35 @@ TEST(PopupPlacement, BesideThePanelNeverOverItEvenWithoutAReservedArea) {
     }
 }
 
+// A work area that stops short of the panel (a panel still sizing itself, another window
+// reserving the same edge, or Qt's stale copy of either): the popup still meets the panel.
+TEST(PopupPlacement, AtThePanelWhenTheWorkAreaReservesMoreThanIt) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(545, 610);
+    struct Case {
+        const char* name;
+        QRect anchor;
+        QRect area;
+        QRect panel;
+        QPoint topLeft;
+    };
+    const Case cases[] = {
+        {"bottom panel, area ends 132 rows above it", QRect(1000, 1075, 1, 1), QRect(0, 0, 1920, 900),
+         QRect(0, 1032, 1920, 48), {728, 418}},
+        {"top panel, area starts 132 rows below it", QRect(960, 3, 1, 1), QRect(0, 160, 1920, 920),
+         QRect(0, 0, 1920, 28), {688, 32}},
+        {"left panel, area starts 80 columns right of it", QRect(10, 500, 1, 1), QRect(120, 0, 1800, 1080),
+         QRect(0, 0, 40, 1080), {44, 195}},
+        {"right panel, area ends 80 columns left of it", QRect(1900, 1070, 1, 1), QRect(0, 0, 1800, 1080),
+         QRect(1880, 0, 40, 1080), {1331, 470}},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = popupPlacement(c.anchor, size, c.area, c.panel);
+        EXPECT_EQ(placed.topLeft(), c.topLeft) << c.name;
+        EXPECT_FALSE(placed.intersects(c.panel)) << c.name;
+        EXPECT_TRUE(screen.contains(placed)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vantelo

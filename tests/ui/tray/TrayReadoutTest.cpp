@@ -96,8 +96,8 @@ TEST(TrayFigures, CompactDesignsKeepTheirFiguresOnWholePixels) {
         const TemplateImage* compact = c.icon.compact();
         ASSERT_NE(compact, nullptr);
         EXPECT_EQ(compact->size(), QSizeF(16, 16));
-        EXPECT_EQ(&c.icon.forSide(16), compact);
-        EXPECT_EQ(&c.icon.forSide(22), &c.icon);
+        EXPECT_EQ(c.icon.fitInto(QSizeF(16, 16)).design, compact);
+        EXPECT_EQ(c.icon.fitInto(QSizeF(22, 22)).design, &c.icon);
         for (int scale : {1, 2}) {
             const QImage image = compact->render(scale);
             ASSERT_EQ(image.size(), QSize(16 * scale, 16 * scale));
