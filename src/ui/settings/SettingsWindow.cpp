@@ -90,7 +90,18 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        look().draw(painter, size(), chip_ ? &*chip_ : nullptr);
+        const ThemeTile tile = look();
+        tile.draw(painter, size(), chip_ ? &*chip_ : nullptr);
+        // Space chooses the focused palette: a keyboard user has to see which one that is. The
+        // ring sits in the padding, clear of the border that marks the chosen palette.
+        if (hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(tile.theme.ink, 2));
+            painter.setBrush(Qt::NoBrush);
+            const double inset = ThemeTile::padding - 1.5;
+            painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), ThemeTile::cornerRadius,
+                                    ThemeTile::cornerRadius);
+        }
     }
 
 private:
@@ -213,6 +224,8 @@ QWidget* SettingsWindow::appearancePane() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setBackgroundRole(QPalette::Window);
+    // Otherwise the scroll area is a Tab stop of its own that shows nothing and has no name.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* pane = new QWidget;
     pane->setObjectName(QStringLiteral("appearance"));
     QVBoxLayout* layout = paneLayout(pane, "Appearance");
@@ -410,6 +423,15 @@ void SettingsWindow::rebuildPins() {
             });
             pins_->addWidget(pin);
         }
+        // New pins join the end of the focus chain, after "Start at login" below them: Tab
+        // follows the page from top to bottom instead.
+        QWidget* previous = trayIcons_;
+        for (int i = 0; i < pins_->count(); ++i) {
+            QWidget* pin = pins_->itemAt(i)->widget();
+            QWidget::setTabOrder(previous, pin);
+            previous = pin;
+        }
+        QWidget::setTabOrder(previous, login_);
     }
     const auto& pins = model_->pins();
     for (int i = 0; i < pins_->count(); ++i) {

@@ -1,8 +1,11 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 #include <fstream>
@@ -227,6 +230,103 @@ TEST_F(SettingsWindowTest, EveryWordReadableInEveryPalette) {
                 settle();
                 const auto faults = test::unreadableTexts(&window);
                 EXPECT_TRUE(faults.empty()) << window.tabs().tabText(i).toStdString() << ": " << faults.front();
+            }
+        }
+    }
+}
+
+// Shown and active, so key presses move the focus as they do for a user.
+void openActive(SettingsWindow& window, Model& model) {
+    SettingsWindow::open(model);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST_F(SettingsWindowTest, TabWalksEveryPaneTopToBottomOverNamedControls) {
+    // Saved gauges get their pins after the window is built: they must still fall in line.
+    data_.write("Gauges/A1B2.json", R"({"version":1,"title":"Compiler load","sensor":"cpu","chart":"line"})");
+    model->reloadRecipes();
+    ASSERT_EQ(model->recipes().size(), 1u);
+    openActive(window, *model);
+    struct Case {
+        int pane;
+        std::vector<std::string> mustReach;
+    };
+    const Case cases[] = {
+        {0, {"System", "Graphite", "Ember"}},
+        {1, {"cpuStyle", "trayIcons", "CPU", "Disk Space", model->recipes()[0].id, "startAtLogin"}},
+        {2, {"provider", "openGaugeFiles", "reloadFiles"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(window.tabs().tabText(c.pane).toStdString());
+        window.tabs().setCurrentIndex(c.pane);
+        settle();
+        QWidget* page = window.tabs().widget(c.pane);
+        window.tabs().tabBar()->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> reached;
+        int lastY = -1;
+        // Round the pane from the tab bar until the focus leaves the pane again.
+        for (int press = 0; press < 40; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* stop = QApplication::focusWidget();
+            ASSERT_TRUE(stop);
+            if (!page->isAncestorOf(stop) && stop != page) break;
+            const std::string what = stop->metaObject()->className() + std::string(" ") +
+                                     stop->objectName().toStdString();
+            reached.push_back(stop->objectName().toStdString());
+            EXPECT_TRUE(stop->isVisible()) << what;
+            EXPECT_FALSE(stop->size().isEmpty()) << what;
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(stop);
+            ASSERT_TRUE(read) << what;
+            EXPECT_FALSE(read->text(QAccessible::Name).trimmed().isEmpty()) << what << " has no name";
+            const int y = stop->mapTo(page, QPoint(0, 0)).y();
+            EXPECT_GE(y, lastY) << what << " comes after a stop below it";
+            lastY = std::max(lastY, y);
+        }
+        std::string walk;
+        for (const std::string& name : reached) walk += name + " ";
+        for (const std::string& name : c.mustReach)
+            EXPECT_NE(std::find(reached.begin(), reached.end(), name), reached.end()) << name << " not in " << walk;
+    }
+}
+
+TEST_F(SettingsWindowTest, AFocusedTileShowsItsFocusInEveryPalette) {
+    openActive(window, *model);
+    window.tabs().setCurrentIndex(0);
+    for (const std::string& palette : InstrumentTheme::paletteNames()) {
+        for (const char* appearance : {"Light", "Dark"}) {
+            SCOPED_TRACE(palette + " " + appearance);
+            model->setPalette(palette);
+            model->setAppearance(appearance);
+            settle();
+            // The chosen tile and one not chosen: focus must show on both borders.
+            for (const std::string& name : {palette, std::string(palette == "Cobalt" ? "Ember" : "Cobalt")}) {
+                SCOPED_TRACE(name);
+                auto* tile = child<QAbstractButton>(name.c_str());
+                ASSERT_TRUE(tile);
+                window.tabs().tabBar()->setFocus(Qt::TabFocusReason);
+                settle();
+                const QImage unfocused = tile->grab().toImage();
+                tile->setFocus(Qt::TabFocusReason);
+                settle();
+                ASSERT_TRUE(tile->hasFocus());
+                const QImage focused = tile->grab().toImage();
+                ASSERT_EQ(focused.size(), unfocused.size());
+                // The ring is in the tile's own ink: more pixels of that colour when focused.
+                const QColor ink = InstrumentTheme(name, std::string(appearance) == "Dark").ink;
+                auto inked = [&](const QImage& image) {
+                    int n = 0;
+                    for (int y = 0; y < image.height(); ++y)
+                        for (int x = 0; x < image.width(); ++x) {
+                            const QColor c = image.pixelColor(x, y);
+                            n += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                                     std::abs(c.blue() - ink.blue()) <
+                                 24;
+                        }
+                    return n;
+                };
+                EXPECT_NE(focused, unfocused);
+                EXPECT_GT(inked(focused), inked(unfocused) + 2 * tile->width());
             }
         }
     }
