@@ -37,6 +37,20 @@ std::string stored(const char* key) {
     return QSettings("Vantelo", "Vantelo").value(key).toStringList().join(",").toStdString();
 }
 
+// Pixels within a small distance of `ink`.
+int inkedPixels(const QImage& image, const QColor& ink) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.alpha() >= 128 &&
+                 std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) <
+                     24;
+        }
+    }
+    return n;
+}
+
 class SettingsWindowTest : public test::PanelFixture {
 protected:
     SettingsWindowTest() : model(makeModel()), window(SettingsWindow::shared(*model)) {}
@@ -52,6 +66,19 @@ protected:
         ASSERT_GE(index, 0) << label;
         box->setCurrentIndex(index);
         emit box->activated(index);
+    }
+
+    // Runs `check` once in every palette, light and dark, with the window showing it.
+    void inEveryPalette(const std::function<void(const std::string& palette, bool dark)>& check) {
+        for (const std::string& palette : InstrumentTheme::paletteNames()) {
+            for (const bool dark : {false, true}) {
+                SCOPED_TRACE(palette + (dark ? " Dark" : " Light"));
+                model->setPalette(palette);
+                model->setAppearance(dark ? "Dark" : "Light");
+                settle();
+                check(palette, dark);
+            }
+        }
     }
 
     std::unique_ptr<Model> model;
@@ -202,37 +229,21 @@ TEST_F(SettingsWindowTest, EveryPaneFitsTheFixedWindowAndItsTabCarriesItsSymbol)
         }
         // Our own drawing, in the palette's ink.
         const QImage symbol = window.tabs().tabIcon(i).pixmap(QSize(16, 16)).toImage();
-        const QColor ink = InstrumentTheme("Phosphor", false).ink;
-        int inked = 0;
-        for (int y = 0; y < symbol.height(); ++y) {
-            for (int x = 0; x < symbol.width(); ++x) {
-                const QColor c = symbol.pixelColor(x, y);
-                inked += c.alpha() >= 128 && std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                                                     std::abs(c.blue() - ink.blue()) <
-                                                 24;
-            }
-        }
-        EXPECT_GT(inked, 12);
+        EXPECT_GT(inkedPixels(symbol, InstrumentTheme("Phosphor", false).ink), 12);
     }
 }
 
 TEST_F(SettingsWindowTest, EveryWordReadableInEveryPalette) {
     model->merge(test::busyHistory(3, test::origin));
     SettingsWindow::open(*model);
-    for (const std::string& palette : InstrumentTheme::paletteNames()) {
-        for (const char* appearance : {"Light", "Dark"}) {
-            SCOPED_TRACE(palette + " " + appearance);
-            model->setPalette(palette);
-            model->setAppearance(appearance);
+    inEveryPalette([&](const std::string&, bool) {
+        for (int i = 0; i < window.tabs().count(); ++i) {
+            window.tabs().setCurrentIndex(i);
             settle();
-            for (int i = 0; i < window.tabs().count(); ++i) {
-                window.tabs().setCurrentIndex(i);
-                settle();
-                const auto faults = test::unreadableTexts(&window);
-                EXPECT_TRUE(faults.empty()) << window.tabs().tabText(i).toStdString() << ": " << faults.front();
-            }
+            const auto faults = test::unreadableTexts(&window);
+            EXPECT_TRUE(faults.empty()) << window.tabs().tabText(i).toStdString() << ": " << faults.front();
         }
-    }
+    });
 }
 
 // Shown and active, so key presses move the focus as they do for a user.
@@ -293,43 +304,26 @@ TEST_F(SettingsWindowTest, TabWalksEveryPaneTopToBottomOverNamedControls) {
 TEST_F(SettingsWindowTest, AFocusedTileShowsItsFocusInEveryPalette) {
     openActive(window, *model);
     window.tabs().setCurrentIndex(0);
-    for (const std::string& palette : InstrumentTheme::paletteNames()) {
-        for (const char* appearance : {"Light", "Dark"}) {
-            SCOPED_TRACE(palette + " " + appearance);
-            model->setPalette(palette);
-            model->setAppearance(appearance);
+    inEveryPalette([&](const std::string& palette, bool dark) {
+        // The chosen tile and one not chosen: focus must show beside either border.
+        for (const std::string& name : {palette, std::string(palette == "Cobalt" ? "Ember" : "Cobalt")}) {
+            SCOPED_TRACE(name);
+            auto* tile = child<QAbstractButton>(name.c_str());
+            ASSERT_TRUE(tile);
+            window.tabs().tabBar()->setFocus(Qt::TabFocusReason);
             settle();
-            // The chosen tile and one not chosen: focus must show on both borders.
-            for (const std::string& name : {palette, std::string(palette == "Cobalt" ? "Ember" : "Cobalt")}) {
-                SCOPED_TRACE(name);
-                auto* tile = child<QAbstractButton>(name.c_str());
-                ASSERT_TRUE(tile);
-                window.tabs().tabBar()->setFocus(Qt::TabFocusReason);
-                settle();
-                const QImage unfocused = tile->grab().toImage();
-                tile->setFocus(Qt::TabFocusReason);
-                settle();
-                ASSERT_TRUE(tile->hasFocus());
-                const QImage focused = tile->grab().toImage();
-                ASSERT_EQ(focused.size(), unfocused.size());
-                // The ring is in the tile's own ink: more pixels of that colour when focused.
-                const QColor ink = InstrumentTheme(name, std::string(appearance) == "Dark").ink;
-                auto inked = [&](const QImage& image) {
-                    int n = 0;
-                    for (int y = 0; y < image.height(); ++y)
-                        for (int x = 0; x < image.width(); ++x) {
-                            const QColor c = image.pixelColor(x, y);
-                            n += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                                     std::abs(c.blue() - ink.blue()) <
-                                 24;
-                        }
-                    return n;
-                };
-                EXPECT_NE(focused, unfocused);
-                EXPECT_GT(inked(focused), inked(unfocused) + 2 * tile->width());
-            }
+            const QImage unfocused = tile->grab().toImage();
+            tile->setFocus(Qt::TabFocusReason);
+            settle();
+            ASSERT_TRUE(tile->hasFocus());
+            const QImage focused = tile->grab().toImage();
+            ASSERT_EQ(focused.size(), unfocused.size());
+            EXPECT_NE(focused, unfocused);
+            // The ring is in the tile's own ink: a ring's worth more of that colour when focused.
+            const QColor ink = InstrumentTheme(name, dark).ink;
+            EXPECT_GT(inkedPixels(focused, ink), inkedPixels(unfocused, ink) + 2 * tile->width());
         }
-    }
+    });
 }
 
 TEST_F(SettingsWindowTest, StartAtLoginWritesAndRemovesTheAutostartEntry) {
