@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "record/JournalNames.h"
 #include "record/Reading.h"
+#include "record/ReadingJson.h"
 
 namespace vantelo::test {
 
@@ -59,6 +63,16 @@ inline std::vector<Reading> busyHistory(std::size_t count, Date end) {
         out.push_back(std::move(r));
     }
     return out;
+}
+
+// busyHistory's Readings written into the hour files of the journal `folder`, as the recorder
+// would have left them.
+inline void writeBusyJournal(const std::filesystem::path& folder, std::size_t count, Date end) {
+    std::filesystem::create_directories(folder);
+    for (const Reading& r : busyHistory(count, end)) {
+        std::ofstream line(folder / journalFileName(hourIndex(r.date)), std::ios::app);
+        line << *encodeReading(r) << "\n";
+    }
 }
 
 }  // namespace vantelo::test

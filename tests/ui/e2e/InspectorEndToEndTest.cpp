@@ -47,12 +47,7 @@ protected:
         std::filesystem::create_directories(dir / "config/Vantelo");
         std::ofstream(dir / "config/Vantelo/Vantelo.conf") << "[General]\nappearance=Light\npalette=Phosphor\n";
         // Fifteen minutes already in the journal, ending now, so the charts are full at once.
-        const auto history = test::busyHistory(450, Date::now() + -1.0);
-        std::filesystem::create_directories(dir / "data/History");
-        for (const Reading& r : history) {
-            std::ofstream line(dir / "data/History" / journalFileName(hourIndex(r.date)), std::ios::app);
-            line << *encodeReading(r) << "\n";
-        }
+        test::writeBusyJournal(dir / "data/History", 450, Date::now() + -1.0);
         gui = test::clientOn(display, runtime);
     }
 
@@ -125,12 +120,8 @@ protected:
     void click(int x, int y) const { xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
 
     std::unique_ptr<test::ChildProcess> startTray() const {
-        test::ChildProcess::Options trayer;
-        trayer.arguments = {"/usr/bin/trayer", "--edge", "top",          "--align", "right",    "--widthtype", "pixel",
-                            "--width",         "240",    "--heighttype", "pixel",   "--height", "24"};
-        trayer.environment = {"DISPLAY=" + display.name()};
-        auto tray = std::make_unique<test::ChildProcess>(trayer);
-        EXPECT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
+        auto tray = test::startTrayer(display);
+        EXPECT_TRUE(tray);
         return tray;
     }
     // The application's two tray icons, left to right; fewer if they never both docked.
@@ -248,14 +239,8 @@ void askToMaximise(const std::string& window) {
 
 TEST_F(InspectorEndToEnd, TheShortcutsOpenSettingsWhichKeepsItsSizeAndQuit) {
     // A window manager, so that a resize and a maximise go to someone who could grant them.
-    test::ChildProcess::Options openbox;
-    openbox.arguments = {"/usr/bin/openbox", "--sm-disable"};
-    openbox.environment = {"DISPLAY=" + display.name(), "HOME=" + dir.path().string(),
-                           "XDG_CONFIG_HOME=" + (dir / "wm").string()};
-    test::ChildProcess wm(openbox);
-    ASSERT_TRUE(eventually([&] {
-        return test::run(display.name(), "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-    }));
+    const auto wm = test::startOpenbox(display, dir.path(), dir / "wm");
+    ASSERT_TRUE(wm);
     const auto tray = startTray();
     test::ChildProcess application(app());
     clickFirstIcon();

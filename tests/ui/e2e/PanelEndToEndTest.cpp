@@ -62,19 +62,10 @@ protected:
         ASSERT_TRUE(session.running());
         gui = test::clientOn(display, runtime);
 
-        test::ChildProcess::Options wm;
-        wm.arguments = {"/usr/bin/openbox", "--sm-disable"};
-        wm.environment = {"DISPLAY=" + display.name(), "HOME=" + dir.path().string(),
-                          "XDG_CONFIG_HOME=" + (dir / "wm").string()};
-        windowManager = std::make_unique<test::ChildProcess>(wm);
-        ASSERT_TRUE(eventually([&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }));
-
-        test::ChildProcess::Options trayer;
-        trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                            "240", "--heighttype", "pixel", "--height", "24"};
-        trayer.environment = {"DISPLAY=" + display.name()};
-        tray = std::make_unique<test::ChildProcess>(trayer);
-        ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
+        windowManager = test::startOpenbox(display, dir.path(), dir / "wm");
+        ASSERT_TRUE(windowManager);
+        tray = test::startTrayer(display);
+        ASSERT_TRUE(tray);
 
         accessibility = std::make_unique<test::AccessibilityBus>(display.name(), session.address());
         ASSERT_TRUE(accessibility->running());
@@ -84,12 +75,7 @@ protected:
         std::filesystem::create_directories(dir / "config/Vantelo");
         std::ofstream(dir / "config/Vantelo/Vantelo.conf") << "[General]\nappearance=Light\npalette=Phosphor\n";
         // Fifteen minutes already in the journal, ending now, so every chart is full at once.
-        const auto history = test::busyHistory(450, Date::now() + -1.0);
-        std::filesystem::create_directories(dir / "data/History");
-        for (const Reading& r : history) {
-            std::ofstream line(dir / "data/History" / journalFileName(hourIndex(r.date)), std::ios::app);
-            line << *encodeReading(r) << "\n";
-        }
+        test::writeBusyJournal(dir / "data/History", 450, Date::now() + -1.0);
         // Enough saved gauges in the CPU view that the column scrolls well past its height.
         std::filesystem::create_directories(dir / "data/Gauges");
         for (int i = 1; i <= 6; ++i)

@@ -148,12 +148,8 @@ protected:
 };
 
 TEST_F(TrayEndToEnd, IconsInAnXEmbedTrayOpenThePopupAndASecondLaunchReopensIt) {
-    test::ChildProcess::Options trayer;
-    trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                        "240", "--heighttype", "pixel", "--height", "24"};
-    trayer.environment = {"DISPLAY=" + display.name()};
-    test::ChildProcess tray(trayer);
-    ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
+    const auto tray = test::startTrayer(display);
+    ASSERT_TRUE(tray);
 
     test::ChildProcess first(app());
     // The default pins: CPU and Network.
@@ -461,11 +457,8 @@ TEST_F(TrayEndToEnd, ATrayStartedLaterTakesTheItemsFromTheDashboard) {
     ASSERT_TRUE(eventually([&] { return !windows("--onlyvisible --name '^Vantelo$'").empty(); }, 20s));
     EXPECT_TRUE(trayIcons().empty());
 
-    test::ChildProcess::Options trayer;
-    trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                        "240", "--heighttype", "pixel", "--height", "24"};
-    trayer.environment = {"DISPLAY=" + display.name()};
-    test::ChildProcess tray(trayer);
+    const auto tray = test::startTrayer(display);
+    ASSERT_TRUE(tray);
     ASSERT_TRUE(eventually([&] { return trayIcons().size() == 2; }, 20s));
     EXPECT_TRUE(eventually([&] { return windows("--onlyvisible --name '^Vantelo$'").empty(); }));
     screenshot("dashboard-to-tray.png");

@@ -105,6 +105,31 @@ bool eventually(Predicate done, std::chrono::milliseconds timeout = std::chrono:
     return true;
 }
 
+// openbox on `display`, once it has claimed the screen; null when it never does. Its settings stay
+// under `configHome`, never the user's.
+inline std::unique_ptr<ChildProcess> startOpenbox(const XDisplay& display, const std::filesystem::path& home,
+                                                  const std::filesystem::path& configHome) {
+    ChildProcess::Options options;
+    options.arguments = {"/usr/bin/openbox", "--sm-disable"};
+    options.environment = {"DISPLAY=" + display.name(), "HOME=" + home.string(), "XDG_CONFIG_HOME=" + configHome.string()};
+    auto wm = std::make_unique<ChildProcess>(options);
+    const bool up = eventually(
+        [&] { return run(display.name(), "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; });
+    return up ? std::move(wm) : nullptr;
+}
+
+// trayer at the top right, 240 x 24 px and untinted, once its panel window exists; null when it never
+// does. An XEmbed tray that declares no colours of its own.
+inline std::unique_ptr<ChildProcess> startTrayer(const XDisplay& display) {
+    ChildProcess::Options options;
+    options.arguments = {"/usr/bin/trayer", "--edge", "top",   "--align",      "right", "--widthtype",
+                         "pixel",           "--width", "240", "--heighttype", "pixel", "--height", "24"};
+    options.environment = {"DISPLAY=" + display.name()};
+    auto tray = std::make_unique<ChildProcess>(options);
+    const bool up = eventually([&] { return !windows(display.name(), "--name '^panel$'").empty(); });
+    return up ? std::move(tray) : nullptr;
+}
+
 // The application's private runtime folder, and a client of the test's own on the private display
 // so that it can take screenshots there.
 inline std::unique_ptr<QGuiApplication> clientOn(const XDisplay& display, const std::filesystem::path& runtime) {

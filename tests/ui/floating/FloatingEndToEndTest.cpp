@@ -41,19 +41,10 @@ protected:
         ASSERT_TRUE(display.running());
         gui = test::clientOn(display, runtime);
 
-        test::ChildProcess::Options wm;
-        wm.arguments = {"/usr/bin/openbox", "--sm-disable"};
-        wm.environment = {"DISPLAY=" + display.name(), "HOME=" + dir.path().string(),
-                          "XDG_CONFIG_HOME=" + (dir / "config").string()};
-        windowManager = std::make_unique<test::ChildProcess>(wm);
-        ASSERT_TRUE(eventually([&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }));
-
-        test::ChildProcess::Options trayer;
-        trayer.arguments = {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
-                            "240", "--heighttype", "pixel", "--height", "24"};
-        trayer.environment = {"DISPLAY=" + display.name()};
-        tray = std::make_unique<test::ChildProcess>(trayer);
-        ASSERT_TRUE(eventually([&] { return !windows("--name '^panel$'").empty(); }));
+        windowManager = test::startOpenbox(display, dir.path(), dir / "config");
+        ASSERT_TRUE(windowManager);
+        tray = test::startTrayer(display);
+        ASSERT_TRUE(tray);
 
         // Ten minutes of a busy machine in the journal, so the charts have something to move.
         const std::string journal = "python3 -c \"import sys, time; sys.path.insert(0, '" VANTELO_SOURCE_DIR
