@@ -125,6 +125,7 @@ private:
 
 // AT-SPI's numbers for the states the tests look at.
 enum class State {
+    active = 1,
     checked = 4,
     enabled = 8,
     focusable = 11,

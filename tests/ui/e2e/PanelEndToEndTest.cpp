@@ -116,6 +116,7 @@ protected:
         return found.front();
     }
     std::string unreachedByTab(const Accessible& window, std::size_t atLeast) const;
+    std::string paneTabFaults(const Accessible& window, std::size_t atLeast) const;
     bool popupShown() const { return window("--onlyvisible --name '^Vantelo Inspector$'").has_value(); }
 
     QImage grab() const { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -292,6 +293,58 @@ std::string PanelEndToEnd::unreachedByTab(const Accessible& window, std::size_t 
            "\nX focus: " + x("xdotool getwindowfocus getwindowname");
 }
 
+// The object among `candidates` holding the focus. A tab bar and the tab widget it stands in for
+// both say so; the bar comes later in the tree and wins.
+std::optional<Accessible> focusedAmong(const std::vector<Accessible>& candidates) {
+    std::optional<Accessible> focused;
+    for (const Accessible& a : candidates)
+        if (a.has(State::focused)) focused = a;
+    return focused;
+}
+
+// Tab from the tab bar round the pane it shows and back to the bar: what a keyboard user meets
+// amiss, empty when every control of the pane is a stop and every stop is a named control.
+std::string PanelEndToEnd::paneTabFaults(const Accessible& window, std::size_t atLeast) const {
+    std::vector<Accessible> candidates;
+    std::set<Accessible> wanted;
+    for (const Accessible& a : readWindow(window).objects) {
+        const auto states = a.states();
+        // Qt marks the current page tab focused whatever holds the focus: the bar is the stop.
+        if (!states.count(int(State::focusable)) || a.role() == QLatin1String("page tab")) continue;
+        candidates.push_back(a);
+        if (a.role() == QLatin1String("radio button") && !states.count(int(State::checked))) continue;
+        if (controlRoles.count(a.role()) && states.count(int(State::sensitive)) && states.count(int(State::showing)))
+            wanted.insert(a);
+    }
+    if (wanted.size() < atLeast) return "only " + std::to_string(wanted.size()) + " controls:" + tree(window);
+    const auto isBar = [](const std::optional<Accessible>& a) { return a && a->role() == QLatin1String("page tab list"); };
+    std::optional<Accessible> at = focusedAmong(candidates);
+    const auto tab = [&] {
+        const std::optional<Accessible> before = at;
+        key("Tab");
+        eventually([&] { return (at = focusedAmong(candidates)) && !(before && *at == *before); }, 2s);
+    };
+    const int limit = int(candidates.size()) + 4;
+    for (int i = 0; i < limit && !isBar(at); ++i) tab();
+    if (!isBar(at)) return "Tab never reaches the tab bar:" + tree(window);
+    std::vector<Accessible> reached;
+    for (int i = 0; i < limit; ++i) {
+        tab();
+        if (!at || isBar(at)) break;
+        reached.push_back(*at);
+    }
+    std::vector<std::string> faults, order;
+    if (!isBar(at)) faults.push_back("Tab never comes back to the tab bar");
+    for (const Accessible& a : reached) {
+        order.push_back(describe(a));
+        if (!controlRoles.count(a.role()) || a.name().trimmed().isEmpty()) faults.push_back("a stop that is no named control: " + describe(a));
+    }
+    for (const Accessible& a : wanted)
+        if (std::find(reached.begin(), reached.end(), a) == reached.end()) faults.push_back("not reached by Tab: " + describe(a));
+    if (faults.empty()) return "";
+    return joined(faults) + "\nreached, in order:" + joined(order) + "\nX focus: " + x("xdotool getwindowfocus getwindowname");
+}
+
 TEST_F(PanelEndToEnd, AScreenReaderReachesNamesAndReadsEveryControl) {
     launch();
     std::optional<Accessible> inspector = openPopup();
@@ -395,6 +448,145 @@ TEST_F(PanelEndToEnd, AScreenReaderReachesNamesAndReadsEveryControl) {
             EXPECT_EQ(tile->has(State::checked), std::string(palette) == "Phosphor") << palette;
         }
     }
+
+    // Every pane by keyboard alone: Tab round the pane shown, Right on the tab bar to the next.
+    ASSERT_TRUE(press(*named(*settings, QStringLiteral("page tab"), QStringLiteral("Appearance"))));
+    const std::vector<std::pair<QString, std::size_t>> panes = {
+        {QStringLiteral("Appearance"), 2}, {QStringLiteral("Menu Bar"), 7}, {QStringLiteral("Wishes"), 3}};
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        SCOPED_TRACE(panes[i].first.toStdString());
+        ASSERT_TRUE(eventually([&] { return named(*settings, QStringLiteral("page tab list"), panes[i].first).has_value(); }));
+        EXPECT_EQ(paneTabFaults(*settings, panes[i].second), "");
+        if (i + 1 < panes.size()) key("Right");
+    }
+
+    // Settings closed by the window manager. The application turns inactive a moment later and Qt
+    // closes any popup then: a click on the tray before that would open one only to lose it.
+    const std::optional<Window> settingsFrame = window("--onlyvisible --name '^Vantelo Settings$'");
+    ASSERT_TRUE(settingsFrame);
+    x("xdotool windowclose " + settingsFrame->id);
+    ASSERT_TRUE(eventually([&] {
+        const auto states = settings->states();
+        return !states.empty() && !states.count(int(State::active));
+    })) << "Settings stays the active window";
+
+    // The floating meters read as the popup does: a role, a name, and their figures in words.
+    std::set<QString> known = {QStringLiteral("Vantelo Inspector"), QStringLiteral("Vantelo Settings")};
+    for (const QString& handle : {QStringLiteral("Float CPU and GPU"), QStringLiteral("Float Load 1")}) {
+        SCOPED_TRACE(handle.toStdString());
+        inspector = popupShown() ? popup() : openPopup();
+        ASSERT_TRUE(inspector);
+        std::optional<Accessible> button;
+        ASSERT_TRUE(eventually([&] { return (button = named(*inspector, QStringLiteral("push button"), handle)).has_value(); }))
+            << tree(*inspector);
+        ASSERT_TRUE(press(*button));
+        std::optional<Accessible> meter;
+        ASSERT_TRUE(eventually([&] {
+            const auto root = application();
+            if (!root) return false;
+            for (const Accessible& w : root->children())
+                if (!known.count(w.name()) && w.has(State::showing)) meter = w;
+            return meter.has_value();
+        })) << "no meter window appeared";
+        known.insert(meter->name());
+        EXPECT_FALSE(meter->name().trimmed().isEmpty()) << describe(*meter);
+        EXPECT_TRUE(meter->role() == QLatin1String("frame") || meter->role() == QLatin1String("window")) << describe(*meter);
+        if (handle.endsWith(QLatin1String("Load 1"))) {
+            EXPECT_EQ(meter->name(), "Load 1");
+        }
+        const WindowReading reading = readWindow(*meter);
+        EXPECT_TRUE(reading.faults.empty()) << joined(reading.faults);
+        EXPECT_TRUE(meter->find([](const Accessible& a) {
+            return (readoutRoles.count(a.role()) || a.role() == QLatin1String("label")) &&
+                   a.description().contains(QRegularExpression(QStringLiteral("\\d")));
+        })) << "no figures in words:" << tree(*meter);
+    }
+    screenshot("a11y-meters.png");
+}
+
+QPoint centre(const QRect& r) { return r.center(); }
+
+TEST_F(PanelEndToEnd, TheWishAreaTheEditorAndTheMinuteStayWhereTheUsersHandsAre) {
+    launch();
+    std::optional<Accessible> inspector = openPopup();
+    ASSERT_TRUE(inspector);
+    const std::optional<Window> frame = window("--onlyvisible --name '^Vantelo Inspector$'");
+    ASSERT_TRUE(frame);
+    const QRect popupArea(frame->x, frame->y, frame->width, frame->height);
+
+    // The wish area shows on opening, below a column of six gauges.
+    const auto field = named(*inspector, QStringLiteral("text"), QStringLiteral("What do you wish you could see?"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(popupArea.contains(field->extents())) << "wish field off screen";
+    const auto ideas = named(*inspector, QStringLiteral("push button"), QStringLiteral("Ideas"));
+    ASSERT_TRUE(ideas);
+    EXPECT_TRUE(popupArea.contains(ideas->extents()));
+
+    // Typing opens the ideas right there, and Down walks the highlight without losing it.
+    click(centre(field->extents()));
+    x("xdotool type --delay 30 load");
+    std::optional<Accessible> list;
+    ASSERT_TRUE(eventually([&] { return (list = named(*inspector, QStringLiteral("list"), QStringLiteral("Ideas"))).has_value(); }));
+    const QRect shownRows = list->extents().intersected(popupArea);
+    EXPECT_FALSE(shownRows.isEmpty());
+    const QRgb trace = qRgb(0x20, 0x5E, 0x32);  // Phosphor light: the highlight
+    auto highlightShown = [&] {
+        const QImage screen = grab();
+        int run = 0;
+        for (int y = std::max(shownRows.top(), popupArea.top()); y < std::min(shownRows.bottom(), popupArea.bottom()); ++y) {
+            run = screen.pixel(shownRows.left() + 2, y) == trace ? run + 1 : 0;
+            if (run >= 6) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(eventually(highlightShown));
+    std::vector<QString> walked;
+    for (int i = 0; i < 8; ++i) {
+        key("Down");
+        eventually([&] { return walked.empty() || list->description() != walked.back(); }, 2s);
+        walked.push_back(list->description());
+        EXPECT_TRUE(eventually(highlightShown)) << "highlight lost after " << i + 1 << " × Down";
+        EXPECT_TRUE(popupArea.contains(field->extents()));
+    }
+    // The reader follows the highlight from idea to idea.
+    EXPECT_GE(std::set<QString>(walked.begin(), walked.end()).size(), 2u) << walked.front().toStdString();
+    screenshot("wish-list-walked.png");
+    key("Escape");
+
+    // "Edit recipe" on the lowest gauge opens the editor where the user can see it.
+    const auto edit = inspector->find([](const Accessible& a) {
+        return a.name() == QLatin1String("Edit recipe") && a.description().endsWith(QLatin1String("Load 6"));
+    });
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(press(*edit));
+    std::optional<Accessible> heading;
+    ASSERT_TRUE(eventually([&] {
+        heading = named(*inspector, QStringLiteral("label"), QStringLiteral("Edit gauge"));
+        return heading && popupArea.contains(heading->extents());
+    })) << "editor heading at " << (heading ? heading->extents().y() : -1);
+    screenshot("editor-in-view.png");
+    ASSERT_TRUE(press(*named(*inspector, QStringLiteral("push button"), QStringLiteral("Discard"))));
+
+    // Open the last minute and bring its slider into view with the wheel over the page.
+    const auto minute = named(*inspector, QStringLiteral("check box"), QStringLiteral("What happened just now?"));
+    ASSERT_TRUE(minute);
+    ASSERT_TRUE(press(*minute));
+    std::optional<Accessible> slider;
+    ASSERT_TRUE(eventually([&] { return (slider = named(*inspector, QStringLiteral("slider"), QStringLiteral("Inspect sample"))).has_value(); }));
+    const QPoint page(popupArea.left() + 40, popupArea.top() + popupArea.height() / 2);
+    for (int i = 0; i < 30 && !popupArea.adjusted(0, 120, 0, -160).contains(slider->extents()); ++i) {
+        const bool below = slider->extents().top() > page.y();
+        x("xdotool mousemove " + std::to_string(page.x()) + " " + std::to_string(page.y()) + " click " + (below ? "5" : "4"));
+    }
+    ASSERT_TRUE(popupArea.contains(slider->extents())) << "slider at " << slider->extents().y();
+    // A wheel turned over the slider scrolls the page on: the minute stays live.
+    const int before = slider->extents().top();
+    const QPoint over = centre(slider->extents());
+    x("xdotool mousemove " + std::to_string(over.x()) + " " + std::to_string(over.y()) + " click 5 click 5 click 5");
+    EXPECT_TRUE(eventually([&] { return slider->extents().top() < before; })) << "the page did not scroll";
+    EXPECT_FALSE(named(*inspector, QStringLiteral("push button"), QStringLiteral("Resume"))) << "the minute froze";
+    EXPECT_TRUE(named(*inspector, QStringLiteral("label"), QStringLiteral("Live")));
+    screenshot("minute-wheel.png");
 }
 
 }  // namespace
