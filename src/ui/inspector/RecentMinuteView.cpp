@@ -13,6 +13,7 @@
 #include "ui/inspector/SummaryLine.h"
 #include "ui/theme/Accessibility.h"
 #include "ui/theme/ActiveTheme.h"
+#include "ui/theme/PassingWheel.h"
 
 namespace vantelo {
 
@@ -143,6 +144,8 @@ RecentMinuteView::RecentMinuteView(QWidget* parent) : QWidget(parent) {
     slider_->setPageStep(5);
     slider_->setValue(MinuteEvidence::slotCount - 1);
     slider_->setAccessibleName(QStringLiteral("Inspect sample"));
+    // A wheel on its way down the page would otherwise scrub and freeze the minute.
+    passWheelUnlessFocused(slider_);
     latest_ = new QLabel(this);
     latest_->setObjectName(QStringLiteral("minuteLatest"));
     sliderRow->addWidget(earlier_);
