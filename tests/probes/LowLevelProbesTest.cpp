@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +102,29 @@ TEST(VlProcesses, ListsEveryProcessInPidOrderAndSkipsProcessesThatVanished) {
         EXPECT_EQ(out[0].children_ns, static_cast<std::uint64_t>(120 / clockTicksPerSecond() * 1e9));
         EXPECT_EQ(out[0].resident, 3u * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
         delete cache;
+    }
+}
+
+// Whatever is planted where a process's stat should be, the tick neither stalls nor reads past its
+// buffer, and the other processes are still listed.
+TEST(VlProcesses, AnythingButARegularFileInAProcesssPlaceIsSkipped) {
+    FakeMachine machine;
+    for (int pid : {10, 40}) machine.setProcess(pid, {"p" + std::to_string(pid), 77, 250, 3, 7, 120});
+    const auto proc = machine.dir() / "proc";
+    std::filesystem::create_directories(proc / "20");
+    ASSERT_EQ(::mkfifo((proc / "20/stat").c_str(), 0600), 0);  // a writer never comes
+    std::filesystem::create_directories(proc / "21/stat");
+    std::filesystem::create_directories(proc / "22");
+    std::filesystem::create_symlink("/dev/zero", proc / "22/stat");  // endless
+    ProcessStatCache cache;
+    for (int tick = 0; tick < 2; ++tick) {
+        std::vector<VLProcess> out;
+        const std::int32_t filled = vl_processes(machine.roots(), out, &cache);
+        std::vector<std::int32_t> pids;
+        for (std::int32_t i = 0; i < filled; ++i) pids.push_back(out[std::size_t(i)].pid);
+        EXPECT_TRUE(std::find(pids.begin(), pids.end(), 10) != pids.end());
+        EXPECT_TRUE(std::find(pids.begin(), pids.end(), 40) != pids.end());
+        for (int planted : {20, 21, 22}) EXPECT_TRUE(std::find(pids.begin(), pids.end(), planted) == pids.end()) << planted;
     }
 }
 

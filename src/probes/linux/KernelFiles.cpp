@@ -44,9 +44,9 @@ std::optional<std::string_view> readLoop(int fd, std::span<char> buffer, bool po
     return std::string_view(buffer.data(), filled);
 }
 
-// Non-blocking and regular files only (procfs and sysfs files are), so a FIFO, a device or a
-// folder planted in a fixture tree cannot stall a tick.
-int openRegular(const char* path) {
+}  // namespace
+
+int openKernelFile(const char* path) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat info {};
@@ -56,6 +56,8 @@ int openRegular(const char* path) {
     }
     return fd;
 }
+
+namespace {
 
 bool onPseudoFileSystem(int fd) {
     struct statfs info {};
@@ -73,7 +75,7 @@ bool stillNamed(int fd) {
 
 std::optional<std::string_view> readFileInto(const char* path, std::span<char> buffer, KeptFiles* kept) {
     if (kept) return kept->read(path, buffer);
-    int fd = openRegular(path);
+    int fd = openKernelFile(path);
     if (fd < 0) return std::nullopt;
     auto text = readLoop(fd, buffer, false);
     ::close(fd);
@@ -96,7 +98,7 @@ std::optional<std::string_view> KeptFiles::read(const char* path, std::span<char
         ::close(file.fd);
         files_.erase(found);
     }
-    int fd = openRegular(path);
+    int fd = openKernelFile(path);
     if (fd < 0) return std::nullopt;
     auto text = readLoop(fd, buffer, true);
     if (!text) {

@@ -61,6 +61,11 @@ private:
     unsigned tick_ = 1;
 };
 
+// A kernel file opened for reading, or -1. Non-blocking and regular files only (procfs and sysfs
+// files are), so a FIFO, a device or a folder planted in a fixture tree cannot stall a tick; readers
+// cap what they read with their buffer.
+int openKernelFile(const char* path);
+
 // A file path built on the stack, so hot readers never allocate. `ok` is false when the path did
 // not fit.
 class PathBuffer {

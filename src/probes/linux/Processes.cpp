@@ -156,8 +156,7 @@ std::int32_t vl_process_count(const ProbeRoots& roots) {
 namespace {
 
 // Reads a procfs file of one process through its kept descriptor, else opens it afresh. `fd` is the
-// kept descriptor on entry (-1 for none) and on return (-1 when it was not kept). Opened without
-// blocking, so a FIFO planted in a fixture tree cannot stall a tick; pread fails on it.
+// kept descriptor on entry (-1 for none) and on return (-1 when it was not kept).
 std::optional<std::string_view> readProcessFile(const ProbeRoots& roots, std::int32_t pid, const char* file, int& fd,
                                                 bool keep, std::span<char> buffer) {
     if (fd >= 0) {
@@ -170,7 +169,7 @@ std::optional<std::string_view> readProcessFile(const ProbeRoots& roots, std::in
         if (error == EACCES) return std::nullopt;
     }
     PathBuffer path("%s/%d/%s", roots.procfs.c_str(), pid, file);
-    fd = path.ok() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    fd = path.ok() ? openKernelFile(path.c_str()) : -1;
     if (fd < 0) return std::nullopt;
     auto text = preadFileInto(fd, buffer);
     const int error = errno;
